@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "curves/CubicSplineInterval.h"
+#include "curves/ISpline1d.h"
+#include "curves/IntervalSpline.h"
+
+// Scalar twin of NaturalCubicSpline.
+class NaturalCubicSpline1 : public IntervalSpline<float, CubicSplineInterval1d> {
+public:
+    // As NaturalCubicSpline: points of non-increasing time are dropped in place.
+    NaturalCubicSpline1(std::vector<float>& points, std::vector<float>& times);
+};
