@@ -6,7 +6,24 @@
 
 #include <fmt/format.h>
 
+namespace {
+
+// Decimals for which halfway values are detected exactly.
+constexpr int kMaxExactHalfDecimals = 7;
+
+}  // namespace
+
+// Fixed-point text; a value exactly halfway between two results rounds away from zero (0.25 with one
+// decimal is "0.3"), every other value to the nearest result.
 std::string CurveFormat::Fixed(float value, int decimals) {
+    if (std::isfinite(value) && decimals >= 0 && decimals <= kMaxExactHalfDecimals) {
+        // A float times 10^(decimals + 1) is exact in double for these decimals.
+        const double scaled = std::fabs(static_cast<double>(value)) * std::pow(10.0, decimals + 1);
+        if (scaled == std::floor(scaled) && std::fmod(scaled, 10.0) == 5.0) {
+            const double rounded = (scaled + 5.0) / 10.0 / std::pow(10.0, decimals);
+            return fmt::format("{}{:.{}f}", value < 0 ? "-" : "", rounded, decimals);
+        }
+    }
     return fmt::format("{:.{}f}", value, decimals);
 }
 
