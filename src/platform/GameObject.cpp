@@ -143,6 +143,8 @@ SceneState& Scenes() {
 }
 }  // namespace
 
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
 Scene::~Scene() {
     for (auto& r : roots_) GameObject::Destroy(r.get());
     roots_.clear();

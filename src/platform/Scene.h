@@ -9,7 +9,7 @@ class GameObject;
 // A set of root objects. The main scene is always loaded; environment scenes are loaded beside it.
 class Scene {
 public:
-    explicit Scene(std::string name) : name_(std::move(name)) {}
+    explicit Scene(std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;

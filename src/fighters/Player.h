@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Vec3.h"
+
+class Level;
+
+// A fighter of a level. This is the part the level loop relies on: hit points, death, the sword goal the loop
+// steers and whether a sword is held. Posture control, equipment and damage build on it.
+class Player : public Component {
+public:
+    struct Settings {
+        struct Hp {
+            float main = 100.0f;
+        };
+        Hp hp;
+    };
+
+    bool playable = false;
+
+    void Configure(FieldReader& fields) override;
+
+    void ManualStart(Level* level, int index, const Settings* settings);
+    void ManualUpdate(float deltaTime) { (void)deltaTime; }
+    void ManualFixedUpdate(float deltaTime, const Vec3& opponentPosition);
+
+    // Steers the sword's control point toward this goal from the next fixed step on.
+    void MoveSword(const Vec3& goal) { swordGoal_ = goal; }
+    // The first goal of the play phase.
+    void OnStartPlay(const Vec3& firstGoal) { swordGoal_ = firstGoal; }
+
+    bool Dead() const { return hpMain_ <= 0.0f; }
+    float MainHp() const { return hpMain_; }
+    bool Playable() const { return playable; }
+    bool HasSword() const { return hasSword_; }
+    const Vec3& SwordGoal() const { return swordGoal_; }
+    Vec3 CenterPosition() const;
+
+    void OnDamage(float damage) { hpMain_ -= damage; }
+    void DebugKill() { hpMain_ = 0.0f; }
+    void SetHasSword(bool has) { hasSword_ = has; }
+
+private:
+    float hpMain_ = 100.0f;
+    bool hasSword_ = true;
+    Vec3 swordGoal_{};
+    int index_ = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The game's command-line options.
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    int frames = -1;
+    int levels = -1;  // stop after this many finished levels
+    int width = 540;
+    int height = 960;
+    std::string dataDir;
+    std::string assetsDir;
+    std::string screenshotPath;
+    std::uint32_t seed = 1;
+
+    static std::string Usage();
+    // None, with error set, when an option is unknown or its value is malformed.
+    static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+};

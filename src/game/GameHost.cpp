@@ -1,0 +1,45 @@
+#include "game/GameHost.h"
+
+#include "game/GameComponents.h"
+#include "game/Main.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Templates.h"
+#include "services/SystemService.h"
+
+bool GameHost::Start() {
+    RegisterGameComponents();
+    root_ = Templates::Instantiate(mainScenePath_, nullptr);
+    if (!root_) {
+        Log::Error("GameHost: the main scene " + mainScenePath_ + " could not be loaded");
+        return false;
+    }
+    main_ = root_->GetComponentInChildren<Main>(true);
+    if (!main_) {
+        Log::Error("GameHost: the main scene has no Main component");
+        return false;
+    }
+    systemService_ = root_->GetComponentInChildren<Oxnar::HyperCasual::SystemService>(true);
+    if (onLevelFinished) {
+        main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
+    }
+    main_->Start();
+    return true;
+}
+
+void GameHost::Update(float dt) {
+    if (systemService_) systemService_->ManualUpdate(dt);
+    if (main_) main_->Update(dt);
+}
+
+void GameHost::FixedUpdate(float dt) {
+    if (main_) main_->FixedUpdate(dt);
+}
+
+void GameHost::OnApplicationPause(bool paused) {
+    // Leaving the app must not lose progress.
+    if (paused) PlayerPrefs::Save();
+}
+
+void GameHost::OnQuit() { PlayerPrefs::Save(); }

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fighters/Level.h"
+#include "fighters/Player.h"
+#include "game/CameraController.h"
+#include "game/EquipTable.h"
+#include "game/LevelTable.h"
+#include "game/SaveData.h"
+#include "locus/LocusDrawer.h"
+#include "platform/Component.h"
+#include "platform/FieldReader.h"
+#include "platform/render/Material.h"
+#include "platform/Routine.h"
+#include "platform/Vec2.h"
+#include "platform/input/PointerEventData.h"
+#include "services/SystemService.h"
+
+class MainUi;
+namespace Oxnar {
+class FullScreenInputHandler;
+}
+
+// The game controller: the engine calls its start-up, per-frame update and fixed step, and hands it pointer
+// presses and releases on the play area. It runs the endless level loop and drives every other component.
+class Main : public Component, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    enum class State : int { Drawing = 0, Playing = 1, Settled = 2, Draw = 3 };
+    enum class AbTest : int { EquipOnGet = 1, Instruction = 2, SeVersion = 3, Count = 4 };
+    struct RefBool {
+        bool value = false;
+    };
+    using AbTestEntry = Oxnar::HyperCasual::SystemService::AbTestEntry;
+    // A sword or helmet template with the resource name it was loaded by.
+    struct Prefab {
+        std::string name;
+        std::shared_ptr<const Json> tpl;
+        explicit operator bool() const { return tpl != nullptr; }
+    };
+    // The enemy's equipment for the current level.
+    struct EquipSet {
+        Prefab swordPrefab;
+        MaterialPtr bladeMaterial;
+        Prefab helmetPrefab;
+    };
+
+    static Prefab LoadSwordPrefab(const std::string& name);
+    static Prefab LoadHelmetPrefab(const std::string& name);
+
+    // Settings (scene fields).
+    float interstitialInterval = 60.0f;
+    Player::Settings playerSettings;
+    LocusDrawer::Settings locusSettings;
+    float swordSpeed = 1.0f;
+    float judgeWait = 1.5f;
+    int envSceneChangeInterval = 10;
+    std::vector<std::string> envSceneNames;
+    std::string defaultLevelTableName;
+    std::string defaultEquipTableName;
+    int defaultSeVersion = 17;
+    MainUi* mainUi = nullptr;
+    GameObject* camera = nullptr;
+    Oxnar::FullScreenInputHandler* inputHandler = nullptr;
+    Oxnar::HyperCasual::SystemService* systemService = nullptr;
+    LocusDrawer* locusDrawer = nullptr;
+    // Steps the physics simulation by the fixed step; the physics layer sets it.
+    std::function<void(float)> stepPhysics;
+
+    void Configure(FieldReader& fields) override;
+
+    // Engine entry points.
+    void Start();
+    void Update(float dt);
+    void FixedUpdate(float dt);
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+
+    void LoadSaveData();
+    void SaveSaveData();
+
+    // Run-time state, readable by tools and tests.
+    State state() const { return state_; }
+    Level* level() const { return level_.Get(); }
+    int levelIndex() const { return levelIndex_; }
+    int loadedLevelIndex() const { return loadedLevelIndex_; }
+    float playingTime() const { return playingTime_; }
+    float interstitialTimer() const { return interstitialTimer_; }
+    bool physicsPaused() const { return physicsPaused_; }
+    void SetPhysicsPaused(bool paused) { physicsPaused_ = paused; }
+    const SaveData& saveData() const { return saveData_; }
+    SaveData& mutableSaveData() { return saveData_; }
+    const std::optional<LevelTable>& levelTable() const { return levelTable_; }
+    const std::optional<EquipTable>& equipTable() const { return equipTable_; }
+    const std::array<std::optional<AbTestEntry>, 4>& abTestEntries() const { return abTestEntries_; }
+    Oxnar::CameraController* cameraController() const { return cameraController_.get(); }
+    int levelsFinished() const { return levelsFinished_; }
+    const EquipSet& enemyEquipSet() const { return enemyEquipSet_; }
+
+    // Called once per finished level with whether it was won (the headless runner prints it).
+    std::function<void(bool win)> onLevelFinished;
+
+    bool HasRewardedSword() const;
+    bool HasRewardedBladeMaterial() const;
+    bool HasRewarded() const { return HasRewardedSword() || HasRewardedBladeMaterial(); }
+
+private:
+    void UpdatePlaying(float deltaTime);
+    Routine CoGameLoop();
+    Routine CoLevel();
+    Routine CoDraw();
+    Routine CoPlay();
+    Routine CoTryLoadEnvScene();
+    Routine CoRewarded(RefBool& ret);
+    bool LoadLevel();
+    void UpdateCamera(float deltaTime);
+    void OnSwordSelectButtonDown(const std::string& message);
+    Player* PlayerAt(size_t i) const;
+    bool PlayerDead(size_t i) const;
+    bool LevelActive() const;
+
+    std::array<std::optional<AbTestEntry>, 4> abTestEntries_;
+    SaveData saveData_;
+    State state_ = State::Drawing;
+    Ref<Level> level_;
+    int levelIndex_ = 0;
+    int loadedLevelIndex_ = -1;
+    bool pointerDown_ = false;
+    Vec2 prevPointer_{};
+    std::unique_ptr<Oxnar::CameraController> cameraController_;
+    float playingTime_ = 0.0f;
+    float interstitialTimer_ = 0.0f;
+    bool physicsPaused_ = false;
+    std::optional<LevelTable> levelTable_;
+    std::optional<EquipTable> equipTable_;
+    int levelsFinished_ = 0;
+    EquipSet enemyEquipSet_;
+    bool loadFailureLogged_ = false;
+};

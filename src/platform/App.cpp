@@ -1,0 +1,93 @@
+#include "platform/App.h"
+
+#include <chrono>
+
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/input/EventSystem.h"
+
+App* App::current_ = nullptr;
+
+RoutineScheduler& App::Routines() {
+    static RoutineScheduler scheduler;
+    return scheduler;
+}
+
+App::App(AppOptions options, std::unique_ptr<IWindow> window)
+    : options_(std::move(options)), window_(window ? std::move(window) : std::make_unique<NullWindow>()) {}
+
+namespace {
+unsigned long long NowMicros() {
+    return static_cast<unsigned long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+}  // namespace
+
+float App::FrameTime() {
+    if (window_->headless()) return options_.headlessFrameTime;
+    unsigned long long now = NowMicros();
+    float dt = lastTicks_ == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTicks_) * 1e-6f;
+    lastTicks_ = now;
+    return dt;
+}
+
+int App::Run(IGameHost& host) {
+    current_ = this;
+    if (!window_->Open(options_.width, options_.height, options_.title)) {
+        Log::Error("App: the window could not be opened");
+        current_ = nullptr;
+        return 1;
+    }
+    Screen::Set(window_->width(), window_->height(), Screen::dpi());
+    if (!host.Start()) {
+        Log::Error("App: the game did not start");
+        current_ = nullptr;
+        return 1;
+    }
+    while (!quit_ && (options_.frames < 0 || frame_ < options_.frames)) RunFrame(host);
+    int code = 0;
+    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath)) code = 1;
+    host.OnQuit();
+    current_ = nullptr;
+    return code;
+}
+
+void App::HandleFocus(IGameHost& host, const WindowEvents& ev) {
+    if (ev.focusLost && !paused_) {
+        paused_ = true;
+        host.OnApplicationPause(true);
+        EventSystem::Current().Cancel();
+    }
+    if (ev.focusGained && paused_) {
+        paused_ = false;
+        host.OnApplicationPause(false);
+    }
+}
+
+void App::RunFrame(IGameHost& host) {
+    events_.focusLost = events_.focusGained = events_.resized = false;
+    window_->Poll(events_);
+    if (events_.quit) {
+        quit_ = true;
+        return;
+    }
+    HandleFocus(host, events_);
+    if (events_.width > 0 && events_.height > 0) Screen::Set(events_.width, events_.height, Screen::dpi());
+    if (options_.pointerScript) options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
+
+    Time::AdvanceFrame(FrameTime());
+    // Fixed steps catch up with game time; the frame time is already capped by Time::maximumDeltaTime.
+    accumulator_ += Time::deltaTime();
+    while (accumulator_ >= Time::fixedDeltaTime()) {
+        host.FixedUpdate(Time::fixedDeltaTime());
+        accumulator_ -= Time::fixedDeltaTime();
+    }
+    EventSystem::Current().Process(events_.pointerDown, events_.pointerPosition);
+    host.Update(Time::deltaTime());
+    Routines().Step(Time::deltaTime());
+    window_->Present();
+    SceneManager::FlushDestroyed();
+    ++frame_;
+}

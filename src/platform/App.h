@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/IWindow.h"
+#include "platform/Routine.h"
+
+// What the app loop drives: the game's few engine entry points.
+class IGameHost {
+public:
+    virtual ~IGameHost() = default;
+    // Once before the first frame; false aborts the run.
+    virtual bool Start() = 0;
+    virtual void Update(float dt) = 0;
+    virtual void FixedUpdate(float dt) = 0;
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
+    virtual void OnQuit() {}
+};
+
+struct AppOptions {
+    bool headless = false;
+    int frames = -1;  // frames to run; -1 runs until the window closes or the host asks to quit
+    int width = 540;
+    int height = 960;
+    std::string title = "Strokeblade";
+    std::string screenshotPath;  // written from the last frame
+    // Headless frames advance the clock by this much; they run as fast as the machine allows.
+    float headlessFrameTime = 1.0f / 60.0f;
+    // Scripted pointer for headless runs and tests: called at the start of each frame with its index.
+    std::function<void(int frame, bool& pointerDown, Vec2& position)> pointerScript;
+};
+
+// The app loop: polls input, advances time, runs the fixed steps from an accumulator, the per-frame update,
+// the routines, pointer dispatch and drawing, then frees destroyed objects.
+class App {
+public:
+    App(AppOptions options, std::unique_ptr<IWindow> window);
+    // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
+    int Run(IGameHost& host);
+    void RequestQuit() { quit_ = true; }
+    int frame() const { return frame_; }
+    IWindow& window() { return *window_; }
+
+    static App* Current() { return current_; }
+    // The routines stepped once per rendered frame, after the per-frame update.
+    static RoutineScheduler& Routines();
+
+private:
+    void RunFrame(IGameHost& host);
+    void HandleFocus(IGameHost& host, const WindowEvents& ev);
+    float FrameTime();
+
+    AppOptions options_;
+    std::unique_ptr<IWindow> window_;
+    WindowEvents events_;
+    float accumulator_ = 0.0f;
+    int frame_ = 0;
+    bool quit_ = false;
+    bool paused_ = false;
+    unsigned long long lastTicks_ = 0;
+    static App* current_;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/GameObject.h"
+#include "platform/Quat.h"
+#include "platform/Vec2.h"
+#include "platform/Vec3.h"
+
+using Json = nlohmann::ordered_json;
+
+// Reads a component's tuning fields from its template. A field that is absent keeps the value its constructor
+// gave it; a field of the wrong type is logged (naming the template and the field) and also keeps it.
+// References to other objects are paths from the template's root ("Canvas/Overlay"), resolved when read.
+class FieldReader {
+public:
+    FieldReader(const Json& fields, GameObject* templateRoot, std::string source)
+        : fields_(fields), root_(templateRoot), source_(std::move(source)) {}
+
+    bool Has(const char* key) const { return fields_.is_object() && fields_.contains(key); }
+    const Json* Get(const char* key) const;
+    const std::string& source() const { return source_; }
+    GameObject* templateRoot() const { return root_; }
+
+    void Read(const char* key, float& v);
+    void Read(const char* key, int& v);
+    void Read(const char* key, bool& v);
+    void Read(const char* key, std::string& v);
+    void Read(const char* key, Vec2& v);
+    void Read(const char* key, Vec3& v);
+    // A rotation as [x, y, z, w] or as Euler degrees {"euler": [x, y, z]}.
+    void Read(const char* key, Quat& v);
+    // [r, g, b] or [r, g, b, a], or "#rrggbb" / "#rrggbbaa".
+    void Read(const char* key, Color& v);
+    void Read(const char* key, std::vector<std::string>& v);
+    void Read(const char* key, std::vector<float>& v);
+    void Read(const char* key, std::vector<int>& v);
+
+    // The object at a path from the template root ("" or "." is the root itself).
+    GameObject* FindObject(const std::string& path) const;
+
+    template <typename T>
+    void ReadRef(const char* key, T*& out) {
+        const Json* j = Get(key);
+        if (!j) return;
+        if (!j->is_string()) {
+            WrongType(key, "an object path");
+            return;
+        }
+        GameObject* obj = FindObject(j->get<std::string>());
+        T* c = obj ? obj->GetComponent<T>() : nullptr;
+        if (!c) {
+            Missing(key, j->get<std::string>());
+            return;
+        }
+        out = c;
+    }
+    void ReadObject(const char* key, GameObject*& out);
+
+    template <typename T>
+    void ReadRefs(const char* key, std::vector<T*>& out) {
+        const Json* j = Get(key);
+        if (!j) return;
+        if (!j->is_array()) {
+            WrongType(key, "an array of object paths");
+            return;
+        }
+        out.clear();
+        for (const Json& e : *j) {
+            GameObject* obj = e.is_string() ? FindObject(e.get<std::string>()) : nullptr;
+            T* c = obj ? obj->GetComponent<T>() : nullptr;
+            if (c) {
+                out.push_back(c);
+            } else {
+                Missing(key, e.is_string() ? e.get<std::string>() : e.dump());
+            }
+        }
+    }
+
+    // A nested record with its own Configure-style reader.
+    FieldReader Nested(const char* key) const;
+
+    void WrongType(const char* key, const char* expected) const;
+    void Missing(const char* key, const std::string& path) const;
+
+private:
+    bool ReadFloatAt(const Json& j, float& out) const;
+    const Json& fields_;
+    GameObject* root_;
+    std::string source_;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Vec2.h"
+
+// What the app loop needs of a window: events in, a frame out. The SDL/OpenGL window implements it; headless
+// runs use NullWindow.
+struct WindowEvents {
+    bool quit = false;
+    bool pointerDown = false;
+    Vec2 pointerPosition{};  // pixels from the bottom left
+    bool focusLost = false;
+    bool focusGained = false;
+    bool resized = false;
+    int width = 0;
+    int height = 0;
+};
+
+class IWindow {
+public:
+    virtual ~IWindow() = default;
+    virtual bool Open(int width, int height, const std::string& title) = 0;
+    // Reads pending input; pointer fields keep their last values between events.
+    virtual void Poll(WindowEvents& events) = 0;
+    // Draws the active scenes and presents the frame.
+    virtual void Present() = 0;
+    // Writes the last presented frame as PNG; false (logged) on failure.
+    virtual bool Screenshot(const std::string& path) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual bool headless() const = 0;
+};
+
+// No window, no drawing: for headless runs, tests, simulation and balancing.
+class NullWindow : public IWindow {
+public:
+    bool Open(int width, int height, const std::string&) override {
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    void Poll(WindowEvents& events) override {
+        events.width = width_;
+        events.height = height_;
+    }
+    void Present() override {}
+    bool Screenshot(const std::string&) override { return false; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool headless() const override { return true; }
+
+private:
+    int width_ = 540;
+    int height_ = 960;
+};

@@ -1,0 +1,306 @@
+// The level loop's outcomes, run through the real app loop with small test fighters.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "curves/ISpline3d.h"
+#include "fighters/Level.h"
+#include "game/GameHost.h"
+#include "game/Main.h"
+#include "locus/LocusDrawer.h"
+#include "platform/App.h"
+#include "platform/Log.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Templates.h"
+#include "platform/Time.h"
+#include "platform/input/EventSystem.h"
+#include "services/SystemService.h"
+#include "support/TempDir.h"
+#include "ui/MainUi.h"
+
+namespace {
+
+// A straight curve along x whose parameter runs from 0 to length.
+class LineSpline : public ISpline3d {
+public:
+    explicit LineSpline(float length) : length_(length) {}
+    float BeginTime() const override { return 0.0f; }
+    float EndTime() const override { return length_; }
+    int IntervalCount() const override { return 1; }
+    void Evaluate(std::vector<Vec3>& out, float stepT) const override {
+        out.clear();
+        for (float t = 0.0f; t <= length_; t += stepT) out.push_back(Evaluate(t));
+    }
+    Vec3 Evaluate(float t) const override { return {t, 1.0f, 0.0f}; }
+    void Dump() const override {}
+
+private:
+    float length_;
+};
+
+const char* kScene = R"({
+  "name": "Main",
+  "children": [
+    { "name": "Camera", "position": [0, 1, -10] },
+    { "name": "Services", "components": [ { "type": "SystemService" } ] },
+    { "name": "MainUi", "components": [ { "type": "MainUi" } ] },
+    { "name": "Input", "components": [ { "type": "FullScreenInputHandler", "receiver": "Game", "camera": "Camera" } ] },
+    { "name": "Locus", "components": [ { "type": "LocusDrawer" } ] },
+    { "name": "Game", "components": [ { "type": "Main", "judgeWait": 1.5, "interstitialInterval": 60,
+        "defaultLevelTableName": "Test", "defaultEquipTableName": "Test",
+        "mainUi": "MainUi", "camera": "Camera", "inputHandler": "Input", "systemService": "Services",
+        "locusDrawer": "Locus", "locusSettings": { "equalizeStep": 0.1 } } ] }
+  ]
+})";
+
+const char* kLevel = R"({
+  "name": "Duel", "components": [ { "type": "Level" } ],
+  "children": [
+    { "name": "Hero", "position": [-1, 0, 0], "components": [ { "type": "Player", "playable": true } ] },
+    { "name": "Enemy", "position": [1, 0, 0], "components": [ { "type": "Player" } ] }
+  ]
+})";
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        App::Routines().StopAll();
+        Templates::ClearCache();
+        Time::Reset();
+        assets_.Write("Scenes/Test.json", kScene);
+        assets_.Write("LevelTables/Test.json", R"({"levelNames":["Duel"]})");
+        assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
+        assets_.Write("Levels/Duel.json", kLevel);
+        Resources::SetRoot(assets_.str());
+        PlayerPrefs::Open(data_.str());
+    }
+    void TearDown() override {
+        App::Routines().StopAll();
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        Templates::ClearCache();
+        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+    }
+
+    // Runs the game for frames frames; perFrame runs at the start of each frame.
+    void Run(int frames, std::function<void(int)> perFrame) {
+        AppOptions options;
+        options.headless = true;
+        options.frames = frames;
+        options.pointerScript = [&](int frame, bool& down, Vec2& pos) {
+            pos = pointerPos;
+            down = pointerDown;
+            if (host_.main() && perFrame) perFrame(frame);
+            pos = pointerPos;
+            down = pointerDown;
+        };
+        host_.onLevelFinished = [this](Main&, bool win) { outcomes.push_back(win); };
+        App app(options, std::make_unique<NullWindow>());
+        ASSERT_EQ(app.Run(host_), 0);
+    }
+
+    Main& main() { return *host_.main(); }
+    Player& hero() { return *main().level()->Players()[0]; }
+    Player& enemy() { return *main().level()->Players()[1]; }
+    MainUi& ui() { return *main().mainUi; }
+    Oxnar::HyperCasual::SystemService& services() { return *main().systemService; }
+    void GiveCurves(float length) {
+        main().locusDrawer->SetSplines(std::make_unique<LineSpline>(length), std::make_unique<LineSpline>(length));
+    }
+    // Presses on the screen at frame f and releases two frames later, which starts play.
+    void StrokeAt(int frame, int f) {
+        if (frame == f) {
+            pointerDown = true;
+            pointerPos = {100, 100};
+        }
+        if (frame == f + 2) pointerDown = false;
+    }
+
+    TempDir assets_;
+    TempDir data_;
+    GameHost host_{"Scenes/Test"};
+    bool pointerDown = false;
+    Vec2 pointerPos{};
+    std::vector<bool> outcomes;
+};
+
+TEST_F(MainLoopTest, FirstStartPlaysLevelZeroInDrawing) {
+    Run(10, nullptr);
+    EXPECT_EQ(main().levelIndex(), 0);
+    EXPECT_EQ(main().loadedLevelIndex(), 0);
+    EXPECT_EQ(main().state(), Main::State::Drawing);
+    ASSERT_NE(main().level(), nullptr);
+    EXPECT_EQ(main().level()->Players().size(), 2u);
+    EXPECT_EQ(ui().LevelNumber(), 1);
+    EXPECT_TRUE(ui().SwordSelectButtonShown());
+}
+
+TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
+    bool blackSeenInFirstJudgeFrame = false;
+    int playEndFrame = -1;
+    Run(400, [&](int frame) {
+        if (frame == 2) GiveCurves(100.0f);  // long curves: play would last 10 s
+        StrokeAt(frame, 5);
+        if (frame == 30 && outcomes.empty()) hero().DebugKill();
+        if (frame == 31) {
+            playEndFrame = frame;
+            blackSeenInFirstJudgeFrame = ui().BlackFrameShown();
+        }
+    });
+    EXPECT_TRUE(blackSeenInFirstJudgeFrame);
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes[0]);
+    EXPECT_EQ(main().levelIndex(), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), -1);
+    EXPECT_GT(playEndFrame, 0);
+}
+
+TEST_F(MainLoopTest, EnemyDiesHeroLivesWinsAndStoresTheNextIndex) {
+    bool completeShown = false;
+    Run(400, [&](int frame) {
+        if (frame == 2) GiveCurves(100.0f);
+        StrokeAt(frame, 5);
+        if (frame == 30 && outcomes.empty()) enemy().DebugKill();
+        if (outcomes.empty() && ui().LevelComplete().IsShown()) completeShown = true;
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_TRUE(outcomes[0]);
+    EXPECT_TRUE(completeShown);
+    EXPECT_FALSE(ui().BlackFrameShown());
+    EXPECT_EQ(main().levelIndex(), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), 1);
+}
+
+TEST_F(MainLoopTest, BothAliveIsAFailAndReplaysTheSameIndex) {
+    bool anyBlack = false;
+    bool anyComplete = false;
+    Run(300, [&](int frame) {
+        if (frame == 2) GiveCurves(1.0f);  // 0.1 s of play
+        StrokeAt(frame, 5);
+        if (outcomes.empty()) {
+            anyBlack |= ui().BlackFrameShown();
+            anyComplete |= ui().LevelComplete().IsShown();
+        }
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes[0]);
+    EXPECT_FALSE(anyBlack);
+    EXPECT_FALSE(anyComplete);
+    EXPECT_EQ(main().levelIndex(), 0);
+    EXPECT_EQ(main().loadedLevelIndex(), 0);
+}
+
+TEST_F(MainLoopTest, NoJudgeWaitDecidesAtOnceWithoutBlackFrame) {
+    bool anyBlack = false;
+    int finishedAt = -1;
+    Run(300, [&](int frame) {
+        if (frame == 1) main().judgeWait = 0.0f;
+        if (frame == 2) GiveCurves(100.0f);
+        StrokeAt(frame, 5);
+        if (frame == 20) hero().DebugKill();
+        anyBlack |= ui().BlackFrameShown();
+        if (finishedAt < 0 && !outcomes.empty()) finishedAt = frame;
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_FALSE(outcomes[0]);
+    EXPECT_FALSE(anyBlack);
+    // Loss: 1 s + 2 s of waits at 60 frames per second, and no judge wait before them.
+    EXPECT_LE(finishedAt, 20 + 3 * 60 + 5);
+}
+
+TEST_F(MainLoopTest, ReleaseOutsideDrawingOnlyLiftsThePointer) {
+    Main::State stateAfterSecondRelease{};
+    float timeBefore = 0.0f;
+    float timeAfter = 0.0f;
+    Run(60, [&](int frame) {
+        if (frame == 2) GiveCurves(100.0f);
+        StrokeAt(frame, 5);  // starts play at frame 7
+        if (frame == 20) pointerDown = true;
+        if (frame == 22) timeBefore = main().playingTime();
+        if (frame == 22) pointerDown = false;
+        if (frame == 23) {
+            timeAfter = main().playingTime();
+            stateAfterSecondRelease = main().state();
+        }
+    });
+    EXPECT_EQ(stateAfterSecondRelease, Main::State::Playing);
+    EXPECT_GT(timeAfter, timeBefore);  // the release did not restart the play time
+}
+
+TEST_F(MainLoopTest, PointerHeldOnOnePixelAddsOneSample) {
+    Run(40, [&](int frame) {
+        if (frame == 5) {
+            pointerDown = true;
+            pointerPos = {200, 300};
+        }
+    });
+    EXPECT_EQ(main().locusDrawer->heroScreenPoints().size(), 1u);
+}
+
+TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
+    // The enemy carries a sword the player does not own; the interstitial is overdue (interval 0).
+    assets_.Write("Swords/NewSword.json", R"({"name":"NewSword"})");
+    assets_.Write("EquipTables/Test.json", R"({"entries":[{"levelIndex":0,"swordName":"NewSword"}]})");
+    float timerAtEnd = -1.0f;
+    Run(600, [&](int frame) {
+        if (frame == 1) {
+            main().interstitialInterval = 0.0f;
+            services().adStandIn.interstitialShows = true;
+            services().adStandIn.rewardedGrants = true;
+        }
+        if (frame == 2) GiveCurves(100.0f);
+        StrokeAt(frame, 5);
+        if (frame == 30 && outcomes.empty()) enemy().DebugKill();
+        if (timerAtEnd < 0.0f && !outcomes.empty()) timerAtEnd = main().interstitialTimer();
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_TRUE(outcomes[0]);
+    EXPECT_EQ(services().interstitialsShown(), 0);
+    EXPECT_GE(timerAtEnd, 0.0f);
+    EXPECT_LT(timerAtEnd, 0.05f);
+    EXPECT_TRUE(main().saveData().IsUnlockedSword("NewSword"));
+    EXPECT_NE(PlayerPrefs::GetString("saveData", "").find("NewSword"), std::string::npos);
+}
+
+TEST_F(MainLoopTest, OverdueInterstitialFollowsALevelWithoutReward) {
+    Run(400, [&](int frame) {
+        if (frame == 1) {
+            main().interstitialInterval = 0.0f;
+            services().adStandIn.interstitialShows = true;
+        }
+        if (frame == 2) GiveCurves(1.0f);
+        StrokeAt(frame, 5);
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_GE(services().interstitialsShown(), 1);
+}
+
+TEST_F(MainLoopTest, InterstitialTimerStopsWhileAnAdPlays) {
+    float before = 0.0f;
+    float during = 0.0f;
+    bool sawAdPlaying = false;
+    Run(700, [&](int frame) {
+        if (frame == 1) {
+            main().interstitialInterval = 0.0f;
+            services().adStandIn.interstitialShows = true;
+            services().adStandIn.adSeconds = 2.0f;
+        }
+        if (frame == 2) GiveCurves(1.0f);
+        StrokeAt(frame, 5);
+        if (services().AdPlaying()) {
+            if (!sawAdPlaying) before = main().interstitialTimer();
+            sawAdPlaying = true;
+            during = main().interstitialTimer();
+        }
+    });
+    ASSERT_TRUE(sawAdPlaying);
+    EXPECT_FLOAT_EQ(before, during);
+    EXPECT_TRUE(main().physicsPaused() == false);
+}
+
+}  // namespace
