@@ -6,7 +6,6 @@
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 
-
 std::optional<LevelTable> LevelTable::Load(const std::string& tableName) {
     const std::string path = "LevelTables/" + tableName;
     std::optional<std::string> text = Resources::TryLoadText(path);
@@ -20,27 +19,31 @@ std::optional<LevelTable> LevelTable::Load(const std::string& tableName) {
     }
     std::string error;
     std::optional<LevelTable> table = Parse(*text, error);
-    if (!table) Log::Errorf("{}: {}", path, error);
+    if (!table)
+        Log::Errorf("{}: {}", path, error);
     return table;
 }
 
 std::optional<LevelTable> LevelTable::Parse(std::string_view text, std::string& error) {
     LevelTable table;
-    if (!JsonUtility::FromJson(text, table, error)) return std::nullopt;
+    if (!JsonUtility::FromJson(text, table, error))
+        return std::nullopt;
     return table;
 }
 
 // Floor division and modulo, so that a negative index (a hand-edited preference) still names a level.
 int LevelTable::GetActualLevelIndex(int levelIndex) const {
     const int n = static_cast<int>(levelNames.size());
-    if (n == 0) return levelIndex;
+    if (n == 0)
+        return levelIndex;
     const int r = levelIndex % n;
     return r < 0 ? r + n : r;
 }
 
 int LevelTable::GetLoopCount(int levelIndex) const {
     const int n = static_cast<int>(levelNames.size());
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     const int q = levelIndex / n;
     return levelIndex % n < 0 ? q - 1 : q;
 }
