@@ -1,0 +1,134 @@
+#include "platform/audio/AudioSource.h"
+
+#include <AL/al.h>
+
+#include <cmath>
+
+#include "platform/audio/AudioDevice.h"
+
+AudioSource::~AudioSource() {
+    Release();
+}
+
+void AudioSource::OnDestroy() {
+    Release();
+    clip_.reset();
+}
+
+unsigned AudioSource::Source(bool create) const {
+    if (source_ != 0 && generation_ == AudioDevice::generation())
+        return source_;
+    source_ = 0;
+    if (!create || !AudioDevice::EnsureOpen())
+        return 0;
+    alGetError();
+    ALuint s = 0;
+    alGenSources(1, &s);
+    if (alGetError() != AL_NO_ERROR)
+        return 0;
+    source_ = s;
+    generation_ = AudioDevice::generation();
+    ApplySettings(source_);
+    return source_;
+}
+
+void AudioSource::ApplySettings(unsigned s) const {
+    alSourcef(s, AL_GAIN, volume_);
+    alSourcef(s, AL_PITCH, pitch_);
+    alSourcei(s, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
+    // Sounds play as they are, not placed in the world.
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+}
+
+void AudioSource::Release() {
+    if (unsigned s = Source(false)) {
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, 0);
+        alDeleteSources(1, &s);
+    }
+    source_ = 0;
+    started_ = false;
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    if (unsigned s = Source(false)) {
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, 0);
+    }
+    started_ = false;
+    clip_ = std::move(clip);
+}
+
+void AudioSource::SetVolume(float gain) {
+    if (!std::isfinite(gain))
+        return;
+    volume_ = gain < 0.0f ? 0.0f : gain;
+    if (unsigned s = Source(false))
+        alSourcef(s, AL_GAIN, volume_);
+}
+
+void AudioSource::SetPitch(float pitch) {
+    if (!std::isfinite(pitch) || pitch < 0.0f)
+        return;
+    pitch_ = pitch;
+    if (unsigned s = Source(false))
+        alSourcef(s, AL_PITCH, pitch_);
+}
+
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    if (unsigned s = Source(false))
+        alSourcei(s, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
+}
+
+void AudioSource::Play() {
+    const unsigned buffer = clip_ ? clip_->buffer() : 0;
+    unsigned s = buffer ? Source(true) : 0;
+    if (!s)
+        return;
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcePlay(s);
+    started_ = true;
+}
+
+void AudioSource::Stop() {
+    if (unsigned s = Source(false))
+        alSourceStop(s);
+    started_ = false;
+}
+
+bool AudioSource::isPlaying() const {
+    unsigned s = Source(false);
+    if (!s)
+        return false;
+    ALint state = AL_INITIAL;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+bool AudioSource::hasEnded() const {
+    unsigned s = Source(false);
+    if (!s || !started_)
+        return false;
+    ALint state = AL_INITIAL;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    return state == AL_STOPPED;
+}
+
+float AudioSource::time() const {
+    const int frames = timeSamples();
+    return (clip_ && clip_->frequency() > 0)
+               ? static_cast<float>(frames) / static_cast<float>(clip_->frequency())
+               : 0.0f;
+}
+
+int AudioSource::timeSamples() const {
+    unsigned s = Source(false);
+    if (!s)
+        return 0;
+    ALint offset = 0;
+    alGetSourcei(s, AL_SAMPLE_OFFSET, &offset);
+    return offset;
+}
