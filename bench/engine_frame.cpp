@@ -20,11 +20,16 @@ std::atomic<long long> g_allocations{0};
 
 void* operator new(std::size_t n) {
     ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -54,7 +59,8 @@ struct Scene100 {
                 parent = child->transform();
             }
         }
-        for (int i = 0; i < 10; ++i) routines.Start(Idle(ticks));
+        for (int i = 0; i < 10; ++i)
+            routines.Start(Idle(ticks));
     }
     ~Scene100() { SceneManager::Reset(); }
 
@@ -63,7 +69,8 @@ struct Scene100 {
         for (size_t i = 0; i < transforms.size(); ++i) {
             transforms[i]->SetLocalRotation(Quat::AngleAxis(t + static_cast<float>(i), Vec3::Up()));
         }
-        for (Transform* tr : transforms) sum += tr->position().x + tr->forward().z;
+        for (Transform* tr : transforms)
+            sum += tr->position().x + tr->forward().z;
         routines.Step(1.0f / 60.0f);
         SceneManager::FlushDestroyed();
         return sum;
@@ -73,7 +80,8 @@ struct Scene100 {
 void BM_EngineFrame100Objects(benchmark::State& state) {
     Scene100 scene;
     float t = 0.0f;
-    for (int i = 0; i < 10; ++i) scene.Frame(t += 0.016f);  // warm up
+    for (int i = 0; i < 10; ++i)
+        scene.Frame(t += 0.016f);  // warm up
     long long before = g_allocations.load();
     long long frames = 0;
     for (auto _ : state) {

@@ -26,14 +26,19 @@ void PrintLevelLine(const Main& main, bool win) {
         heroHp = level->Players()[0]->MainHp();
         enemyHp = level->Players()[1]->MainHp();
     }
-    const char* outcome = win ? "win" : (level && level->Players().size() >= 1 && level->Players()[0]->Dead() ? "loss" : "draw");
+    const char* outcome =
+        win ? "win"
+            : (level && level->Players().size() >= 1 && level->Players()[0]->Dead() ? "loss" : "draw");
     std::string escaped;
     for (char ch : name) {
-        if (ch == '"' || ch == '\\') escaped += '\\';
+        if (ch == '"' || ch == '\\')
+            escaped += '\\';
         escaped += ch;
     }
-    fmt::print("{{\"index\":{},\"name\":\"{}\",\"outcome\":\"{}\",\"playTime\":{:.3f},\"heroHp\":{:.2f},\"enemyHp\":{:.2f}}}\n",
-               main.loadedLevelIndex(), escaped, outcome, main.playingTime(), heroHp, enemyHp);
+    fmt::print(
+        "{{\"index\":{},\"name\":\"{}\",\"outcome\":\"{}\",\"playTime\":{:.3f},\"heroHp\":{:.2f},\"enemyHp\":"
+        "{:.2f}}}\n",
+        main.loadedLevelIndex(), escaped, outcome, main.playingTime(), heroHp, enemyHp);
     std::fflush(stdout);
 }
 
@@ -41,7 +46,8 @@ void PrintLevelLine(const Main& main, bool win) {
 
 int main(int argc, char** argv) {
     std::string error;
-    std::optional<CommandLine> cmd = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
+    std::optional<CommandLine> cmd =
+        CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!cmd) {
         fmt::print(stderr, "strokeblade: {}\n{}", error, CommandLine::Usage());
         return 2;
@@ -50,8 +56,10 @@ int main(int argc, char** argv) {
         fmt::print("{}", CommandLine::Usage());
         return 0;
     }
-    if (!cmd->assetsDir.empty()) Resources::SetRoot(cmd->assetsDir);
-    if (!cmd->dataDir.empty()) Application::SetPersistentDataPath(cmd->dataDir);
+    if (!cmd->assetsDir.empty())
+        Resources::SetRoot(cmd->assetsDir);
+    if (!cmd->dataDir.empty())
+        Application::SetPersistentDataPath(cmd->dataDir);
     Log::SetLogFile(Application::persistentDataPath() + "/strokeblade.log");
     PlayerPrefs::Open(Application::persistentDataPath());
     Random::Seed(cmd->seed);
@@ -70,7 +78,8 @@ int main(int argc, char** argv) {
     int levelsLeft = cmd->levels;
     host.onLevelFinished = [&](Main& main, bool win) {
         PrintLevelLine(main, win);
-        if (levelsLeft > 0 && --levelsLeft == 0) app.RequestQuit();
+        if (levelsLeft > 0 && --levelsLeft == 0)
+            app.RequestQuit();
     };
     return app.Run(host);
 }

@@ -4,7 +4,9 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 
-void Level::Configure(FieldReader& fields) { fields.Read("locusText", locusText_); }
+void Level::Configure(FieldReader& fields) {
+    fields.Read("locusText", locusText_);
+}
 
 void Level::ManualStart(const Player::Settings* playerSettings) {
     players_.clear();
@@ -12,14 +14,17 @@ void Level::ManualStart(const Player::Settings* playerSettings) {
     hero_ = nullptr;
     for (size_t i = 0; i < players_.size(); ++i) {
         Player* p = players_[i];
-        if (p->playable && !hero_) hero_ = p;
+        if (p->playable && !hero_)
+            hero_ = p;
         p->ManualStart(this, static_cast<int>(i), playerSettings);
     }
-    if (!hero_) Log::Error("No Player In Level: " + gameObject()->name);
+    if (!hero_)
+        Log::Error("No Player In Level: " + gameObject()->name);
 }
 
 void Level::ManualUpdate(float deltaTime) {
-    for (Player* p : players_) p->ManualUpdate(deltaTime);
+    for (Player* p : players_)
+        p->ManualUpdate(deltaTime);
 }
 
 void Level::ManualFixedUpdate(float deltaTime) {
@@ -40,8 +45,10 @@ void Level::ManualFixedUpdate(float deltaTime) {
 bool Level::IsSettled() const {
     bool anyEnemyAlive = false;
     for (Player* p : players_) {
-        if (p->playable && p->Dead()) return true;
-        if (!p->playable && !p->Dead()) anyEnemyAlive = true;
+        if (p->playable && p->Dead())
+            return true;
+        if (!p->playable && !p->Dead())
+            anyEnemyAlive = true;
     }
     return !anyEnemyAlive;
 }

@@ -3,7 +3,9 @@
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
 
-void Player::Configure(FieldReader& fields) { fields.Read("playable", playable); }
+void Player::Configure(FieldReader& fields) {
+    fields.Read("playable", playable);
+}
 
 void Player::ManualStart(Level*, int index, const Settings* settings) {
     index_ = index;
@@ -12,4 +14,6 @@ void Player::ManualStart(Level*, int index, const Settings* settings) {
 
 void Player::ManualFixedUpdate(float, const Vec3&) {}
 
-Vec3 Player::CenterPosition() const { return transform()->position(); }
+Vec3 Player::CenterPosition() const {
+    return transform()->position();
+}

@@ -5,13 +5,15 @@
 namespace Oxnar {
 
 void CameraController::Apply(const Vec3& position, const Vec3& lookAt) {
-    if (!transform_) return;
+    if (!transform_)
+        return;
     transform_->SetPosition(position);
     transform_->LookAt(lookAt, UpVectorGoal);
 }
 
 void CameraController::ManualUpdate(float deltaTime) {
-    if (!transform_) return;
+    if (!transform_)
+        return;
     float k = 1.0f - std::exp(-stiffness * deltaTime);
     Vec3 pos = Vec3::LerpUnclamped(transform_->position(), PositionGoal, k);
     Vec3 look = pos + transform_->forward();
@@ -19,6 +21,8 @@ void CameraController::ManualUpdate(float deltaTime) {
     Apply(pos, goalLook);
 }
 
-void CameraController::Converge() { Apply(PositionGoal, LookAtGoal); }
+void CameraController::Converge() {
+    Apply(PositionGoal, LookAtGoal);
+}
 
 }  // namespace Oxnar

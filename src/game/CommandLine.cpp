@@ -12,10 +12,12 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
 
 bool ParseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
-    if (x == std::string::npos) return false;
+    if (x == std::string::npos)
+        return false;
     long long a = 0;
     long long b = 0;
-    if (!ParseInt(s.substr(0, x), 64, 8192, a) || !ParseInt(s.substr(x + 1), 64, 8192, b)) return false;
+    if (!ParseInt(s.substr(0, x), 64, 8192, a) || !ParseInt(s.substr(x + 1), 64, 8192, b))
+        return false;
     w = static_cast<int>(a);
     h = static_cast<int>(b);
     return true;
@@ -55,27 +57,35 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         } else if (a == "--help" || a == "-h") {
             c.help = true;
         } else if (a == "--frames" || a == "--levels" || a == "--seed") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             long long hi = a == "--seed" ? 4294967295LL : 100000000LL;
             if (!ParseInt(v, 0, hi, n)) {
                 error = a + " takes a whole number, not '" + v + "'";
                 return std::nullopt;
             }
-            if (a == "--frames") c.frames = static_cast<int>(n);
-            if (a == "--levels") c.levels = static_cast<int>(n);
-            if (a == "--seed") c.seed = static_cast<std::uint32_t>(n);
+            if (a == "--frames")
+                c.frames = static_cast<int>(n);
+            if (a == "--levels")
+                c.levels = static_cast<int>(n);
+            if (a == "--seed")
+                c.seed = static_cast<std::uint32_t>(n);
         } else if (a == "--window") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             if (!ParseSize(v, c.width, c.height)) {
                 error = "--window takes WIDTHxHEIGHT (64 to 8192 each), not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--data-dir") {
-            if (!value(c.dataDir)) return std::nullopt;
+            if (!value(c.dataDir))
+                return std::nullopt;
         } else if (a == "--assets") {
-            if (!value(c.assetsDir)) return std::nullopt;
+            if (!value(c.assetsDir))
+                return std::nullopt;
         } else if (a == "--screenshot") {
-            if (!value(c.screenshotPath)) return std::nullopt;
+            if (!value(c.screenshotPath))
+                return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

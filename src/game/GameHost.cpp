@@ -29,17 +29,23 @@ bool GameHost::Start() {
 }
 
 void GameHost::Update(float dt) {
-    if (systemService_) systemService_->ManualUpdate(dt);
-    if (main_) main_->Update(dt);
+    if (systemService_)
+        systemService_->ManualUpdate(dt);
+    if (main_)
+        main_->Update(dt);
 }
 
 void GameHost::FixedUpdate(float dt) {
-    if (main_) main_->FixedUpdate(dt);
+    if (main_)
+        main_->FixedUpdate(dt);
 }
 
 void GameHost::OnApplicationPause(bool paused) {
     // Leaving the app must not lose progress.
-    if (paused) PlayerPrefs::Save();
+    if (paused)
+        PlayerPrefs::Save();
 }
 
-void GameHost::OnQuit() { PlayerPrefs::Save(); }
+void GameHost::OnQuit() {
+    PlayerPrefs::Save();
+}

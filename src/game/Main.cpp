@@ -50,38 +50,48 @@ void Main::Start() {
     abTestEntries_[static_cast<int>(AbTest::EquipOnGet)] = AbTestEntry::CreateBool(1, "EquipOnGet");
     abTestEntries_[static_cast<int>(AbTest::Instruction)] = AbTestEntry::CreateBool(2, "Instruction");
     if (systemService) {
-        systemService->ManualStart(Oxnar::HyperCasual::SystemService::Entries(abTestEntries_.begin(), abTestEntries_.end()),
-                                   nullptr);
+        systemService->ManualStart(
+            Oxnar::HyperCasual::SystemService::Entries(abTestEntries_.begin(), abTestEntries_.end()),
+            nullptr);
     }
     Time::SetTargetFrameRate(60);
-    cameraController_ = std::make_unique<Oxnar::CameraController>(camera ? camera->transform() : nullptr, false);
+    cameraController_ =
+        std::make_unique<Oxnar::CameraController>(camera ? camera->transform() : nullptr, false);
     cameraController_->UpVectorGoal = Vec3(0, 1, 0);
     levelIndex_ = PlayerPrefs::GetInt(kLevelIndexKey, 0);
     loadedLevelIndex_ = -1;
     LoadSaveData();
     levelTable_ = LevelTable::Load(defaultLevelTableName);
     equipTable_ = EquipTable::Load(defaultEquipTableName);
-    if (locusDrawer) locusDrawer->ManualStart(locusSettings);
-    if (mainUi) mainUi->ManualStart([this](const std::string& m) { OnSwordSelectButtonDown(m); });
+    if (locusDrawer)
+        locusDrawer->ManualStart(locusSettings);
+    if (mainUi)
+        mainUi->ManualStart([this](const std::string& m) { OnSwordSelectButtonDown(m); });
     App::Routines().Start(CoGameLoop());
 }
 
 void Main::Update(float dt) {
-    if (mainUi) mainUi->ManualUpdate(dt);
+    if (mainUi)
+        mainUi->ManualUpdate(dt);
     if (LevelActive()) {
         level_->ManualUpdate(dt);
-        if (!physicsPaused_) UpdateCamera(dt);
+        if (!physicsPaused_)
+            UpdateCamera(dt);
     }
-    if (!systemService || !systemService->AdPlaying()) interstitialTimer_ += dt;
+    if (!systemService || !systemService->AdPlaying())
+        interstitialTimer_ += dt;
 }
 
 void Main::FixedUpdate(float dt) {
-    if (physicsPaused_) return;
+    if (physicsPaused_)
+        return;
     if (LevelActive()) {
         level_->ManualFixedUpdate(dt);
-        if (state_ == State::Playing) UpdatePlaying(dt);
+        if (state_ == State::Playing)
+            UpdatePlaying(dt);
     }
-    if (stepPhysics) stepPhysics(dt);
+    if (stepPhysics)
+        stepPhysics(dt);
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -97,10 +107,13 @@ void Main::OnPointerUp(PointerEventData&) {
     }
 }
 
-bool Main::LevelActive() const { return level_ && level_->gameObject()->activeInHierarchy(); }
+bool Main::LevelActive() const {
+    return level_ && level_->gameObject()->activeInHierarchy();
+}
 
 Player* Main::PlayerAt(size_t i) const {
-    if (!level_) return nullptr;
+    if (!level_)
+        return nullptr;
     const auto& players = level_->Players();
     return i < players.size() ? players[i] : nullptr;
 }
@@ -114,7 +127,8 @@ void Main::UpdatePlaying(float deltaTime) {
     Player* hero = PlayerAt(0);
     Player* enemy = PlayerAt(1);
     if (locusDrawer) {
-        if (locusDrawer->HeroSpline() && hero && !hero->Dead()) hero->MoveSword(locusDrawer->HeroSpline()->Evaluate(playingTime_));
+        if (locusDrawer->HeroSpline() && hero && !hero->Dead())
+            hero->MoveSword(locusDrawer->HeroSpline()->Evaluate(playingTime_));
         if (locusDrawer->EnemySpline() && enemy && !enemy->Dead()) {
             enemy->MoveSword(locusDrawer->EnemySpline()->Evaluate(playingTime_));
         }
@@ -123,7 +137,8 @@ void Main::UpdatePlaying(float deltaTime) {
 }
 
 void Main::UpdateCamera(float deltaTime) {
-    if (cameraController_) cameraController_->ManualUpdate(deltaTime);
+    if (cameraController_)
+        cameraController_->ManualUpdate(deltaTime);
 }
 
 void Main::OnSwordSelectButtonDown(const std::string&) {}
@@ -137,7 +152,8 @@ void Main::LoadSaveData() {
         Log::Info("[SaveData]\n" + text);
         std::string error;
         loaded = SaveData::Parse(text, error);
-        if (!loaded) Log::Error(error);
+        if (!loaded)
+            Log::Error(error);
     }
     saveData_ = loaded ? std::move(*loaded) : SaveData();
 }
@@ -150,11 +166,14 @@ void Main::SaveSaveData() {
 // ---- Rewards ----
 
 namespace {
-const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
 }  // namespace
 
 bool Main::HasRewardedSword() const {
-    if (!enemyEquipSet_.swordPrefab) return false;
+    if (!enemyEquipSet_.swordPrefab)
+        return false;
     const std::string& name = enemyEquipSet_.swordPrefab.name;
     bool unlocked = saveData_.IsUnlockedSword(name);
     Log::Info(std::string("HasRewareded: newSwordName=") + name + " unlocked=" + TrueFalse(unlocked));
@@ -162,7 +181,8 @@ bool Main::HasRewardedSword() const {
 }
 
 bool Main::HasRewardedBladeMaterial() const {
-    if (!enemyEquipSet_.bladeMaterial) return false;
+    if (!enemyEquipSet_.bladeMaterial)
+        return false;
     const std::string& name = enemyEquipSet_.bladeMaterial->name;
     bool unlocked = saveData_.IsUnlockedBladeMaterial(name);
     Log::Info(std::string("HasRewareded: newBladeMaterialName=") + name + " unlocked=" + TrueFalse(unlocked));
@@ -171,7 +191,8 @@ bool Main::HasRewardedBladeMaterial() const {
 
 // The reward offer. Until the reward screen lands, the offer goes straight to the rewarded advertisement.
 Routine Main::CoRewarded(RefBool& ret) {
-    if (!HasRewardedSword() && !HasRewardedBladeMaterial()) co_return;
+    if (!HasRewardedSword() && !HasRewardedBladeMaterial())
+        co_return;
     physicsPaused_ = true;
     bool sword = HasRewardedSword();
     if (sword) {
@@ -185,14 +206,17 @@ Routine Main::CoRewarded(RefBool& ret) {
         gotten = systemService->LastRewardedReceived();
     }
     if (gotten) {
-        bool equipOnGet = systemService->GetTestGroupBoolValue(abTestEntries_[static_cast<int>(AbTest::EquipOnGet)], false);
+        bool equipOnGet =
+            systemService->GetTestGroupBoolValue(abTestEntries_[static_cast<int>(AbTest::EquipOnGet)], false);
         ret.value = true;
         if (sword) {
             saveData_.UnlockSword(enemyEquipSet_.swordPrefab.name);
-            if (equipOnGet) saveData_.EquipSword(enemyEquipSet_.swordPrefab.name, "");
+            if (equipOnGet)
+                saveData_.EquipSword(enemyEquipSet_.swordPrefab.name, "");
         } else if (HasRewardedBladeMaterial()) {
             saveData_.UnlockBladeMaterial(enemyEquipSet_.bladeMaterial->name);
-            if (equipOnGet) saveData_.EquipSword("", enemyEquipSet_.bladeMaterial->name);
+            if (equipOnGet)
+                saveData_.EquipSword("", enemyEquipSet_.bladeMaterial->name);
         }
         SaveSaveData();
     }
@@ -201,17 +225,22 @@ Routine Main::CoRewarded(RefBool& ret) {
 
 // ---- Level loading ----
 
-Routine Main::CoTryLoadEnvScene() { co_return; }
+Routine Main::CoTryLoadEnvScene() {
+    co_return;
+}
 
 Main::Prefab Main::LoadSwordPrefab(const std::string& name) {
     std::string n = name.empty() ? SaveData::DefaultSwordName : name;
-    std::shared_ptr<const Json> tpl = Resources::Exists("Swords/" + n) ? Templates::Load("Swords/" + n) : nullptr;
-    if (!tpl) Log::Error("LoadSwordPrefab: Can't Load " + n);
+    std::shared_ptr<const Json> tpl =
+        Resources::Exists("Swords/" + n) ? Templates::Load("Swords/" + n) : nullptr;
+    if (!tpl)
+        Log::Error("LoadSwordPrefab: Can't Load " + n);
     return {n, tpl};
 }
 
 Main::Prefab Main::LoadHelmetPrefab(const std::string& name) {
-    if (name.empty() || !Resources::Exists("Helmets/" + name)) return {name, nullptr};
+    if (name.empty() || !Resources::Exists("Helmets/" + name))
+        return {name, nullptr};
     return {name, Templates::Load("Helmets/" + name)};
 }
 
@@ -234,24 +263,31 @@ bool Main::LoadLevel() {
         EquipTable::Entry e = equipTable_->Find(levelIndex_);
         enemyEquipSet_.swordPrefab = LoadSwordPrefab(e.swordName);
         enemyEquipSet_.helmetPrefab = LoadHelmetPrefab(e.helmetName);
-        enemyEquipSet_.bladeMaterial = e.bladeMaterialName.empty() ? nullptr : Material::Load(e.bladeMaterialName);
+        enemyEquipSet_.bladeMaterial =
+            e.bladeMaterialName.empty() ? nullptr : Material::Load(e.bladeMaterialName);
         Log::Info("enemyBladeMaterial: " + e.bladeMaterialName);
     }
-    if (!level_) return false;
+    if (!level_)
+        return false;
     level_->ManualStart(&playerSettings);
-    if (locusDrawer) locusDrawer->OnLevelStart(level_.Get());
-    if (mainUi) mainUi->ShowLevelIndex(levelIndex_ + 1);
+    if (locusDrawer)
+        locusDrawer->OnLevelStart(level_.Get());
+    if (mainUi)
+        mainUi->ShowLevelIndex(levelIndex_ + 1);
     state_ = State::Drawing;
     UpdateCamera(0.0f);
-    if (cameraController_) cameraController_->Converge();
-    if (systemService) systemService->OnLevelStart(true);
+    if (cameraController_)
+        cameraController_->Converge();
+    if (systemService)
+        systemService->OnLevelStart(true);
     return true;
 }
 
 // ---- The level loop ----
 
 Routine Main::CoGameLoop() {
-    for (;;) co_await CoLevel();
+    for (;;)
+        co_await CoLevel();
 }
 
 Routine Main::CoLevel() {
@@ -262,29 +298,34 @@ Routine Main::CoLevel() {
         mainUi->HideBlackFrame();
     }
     if (levelIndex_ == 0 && systemService &&
-        systemService->GetTestGroupBoolValue(abTestEntries_[static_cast<int>(AbTest::Instruction)], false) && mainUi) {
+        systemService->GetTestGroupBoolValue(abTestEntries_[static_cast<int>(AbTest::Instruction)], false) &&
+        mainUi) {
         mainUi->ShowInstruction();
     }
     if (!LoadLevel()) {
         // Without a level there is nothing to play: say so once and try again shortly, so a designer who
         // fixes the file sees the game pick it up.
-        if (!loadFailureLogged_) Log::Errorf("Main: level {} could not be loaded; retrying", levelIndex_);
+        if (!loadFailureLogged_)
+            Log::Errorf("Main: level {} could not be loaded; retrying", levelIndex_);
         loadFailureLogged_ = true;
         co_await Routine::Seconds(1.0f);
         co_return;
     }
     loadFailureLogged_ = false;
     if (HasRewardedSword() || HasRewardedBladeMaterial()) {
-        if (systemService) systemService->LoadRewarded();
+        if (systemService)
+            systemService->LoadRewarded();
     }
     co_await CoDraw();
-    if (mainUi) mainUi->HideSwordSelectButton();
+    if (mainUi)
+        mainUi->HideSwordSelectButton();
     co_await CoPlay();
 
     for (float timer = judgeWait; timer > 0.0f;) {
         timer -= Time::deltaTime();
         if (PlayerDead(0)) {
-            if (mainUi) mainUi->ShowBlackFrame();
+            if (mainUi)
+                mainUi->ShowBlackFrame();
             break;
         }
         co_await Routine::NextFrame();
@@ -297,7 +338,8 @@ Routine Main::CoLevel() {
         state_ = State::Settled;
         co_await Routine::Seconds(2.0f);
     } else if (PlayerDead(1)) {
-        if (mainUi) mainUi->LevelComplete().Show();
+        if (mainUi)
+            mainUi->LevelComplete().Show();
         co_await Routine::Seconds(1.0f);
         state_ = State::Settled;
         co_await Routine::Seconds(1.0f);
@@ -314,20 +356,24 @@ Routine Main::CoLevel() {
         ++levelIndex_;
         PlayerPrefs::SetInt(kLevelIndexKey, levelIndex_);
         PlayerPrefs::Save();
-        if (systemService) systemService->OnLevelEnd(true);
+        if (systemService)
+            systemService->OnLevelEnd(true);
     } else if (systemService) {
         systemService->OnLevelFail(true);
     }
     ++levelsFinished_;
-    if (onLevelFinished) onLevelFinished(win);
-    if (rewardGotten) co_return;
+    if (onLevelFinished)
+        onLevelFinished(win);
+    if (rewardGotten)
+        co_return;
 
     Log::Info(fmt::format("InterstitialTimer: {:.1f} <> {}", interstitialTimer_, interstitialInterval));
     if (interstitialTimer_ >= interstitialInterval && systemService) {
         physicsPaused_ = true;
         co_await systemService->CoShowInterstitial();
         physicsPaused_ = false;
-        if (systemService->LastAdShown()) interstitialTimer_ = 0.0f;
+        if (systemService->LastAdShown())
+            interstitialTimer_ = 0.0f;
     }
 }
 
@@ -338,18 +384,23 @@ Routine Main::CoDraw() {
             Vec2 p = inputHandler ? inputHandler->ScreenPosition() : Vec2{};
             bool same = !firstPoint && (p - prevPointer_).SqrMagnitude() < kSamePointEpsilonSq;
             if (!same) {
-                if (mainUi) mainUi->HideInstruction();
+                if (mainUi)
+                    mainUi->HideInstruction();
                 firstPoint = false;
-                if (locusDrawer) locusDrawer->AddSample(p);
+                if (locusDrawer)
+                    locusDrawer->AddSample(p);
                 prevPointer_ = p;
             }
         }
         co_await Routine::NextFrame();
     }
-    if (mainUi) mainUi->HideInstruction();
-    if (!level_ || !locusDrawer) co_return;
+    if (mainUi)
+        mainUi->HideInstruction();
+    if (!level_ || !locusDrawer)
+        co_return;
     locusDrawer->EndSamples(level_->Hero(), PlayerAt(1));
-    if (locusDrawer->HeroSpline() && PlayerAt(0)) PlayerAt(0)->OnStartPlay(locusDrawer->HeroSpline()->Evaluate(playingTime_));
+    if (locusDrawer->HeroSpline() && PlayerAt(0))
+        PlayerAt(0)->OnStartPlay(locusDrawer->HeroSpline()->Evaluate(playingTime_));
     if (locusDrawer->EnemySpline() && PlayerAt(1)) {
         PlayerAt(1)->OnStartPlay(locusDrawer->EnemySpline()->Evaluate(playingTime_));
     }
@@ -357,18 +408,22 @@ Routine Main::CoDraw() {
 
 Routine Main::CoPlay() {
     for (;;) {
-        if (PlayerDead(0) || PlayerDead(1)) co_return;
+        if (PlayerDead(0) || PlayerDead(1))
+            co_return;
         Player* hero = PlayerAt(0);
         Player* enemy = PlayerAt(1);
         bool heroHas = hero && hero->HasSword();
         bool enemyHas = enemy && enemy->HasSword();
-        if (!heroHas && !enemyHas) co_return;
+        if (!heroHas && !enemyHas)
+            co_return;
         float duration = 0.0f;
         if (locusDrawer) {
-            duration = heroHas && enemyHas ? locusDrawer->Duration()
-                                           : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
+            duration = heroHas && enemyHas
+                           ? locusDrawer->Duration()
+                           : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
         }
-        if (playingTime_ >= duration) co_return;
+        if (playingTime_ >= duration)
+            co_return;
         co_await Routine::NextFrame();
     }
 }

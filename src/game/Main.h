@@ -16,10 +16,10 @@
 #include "locus/LocusDrawer.h"
 #include "platform/Component.h"
 #include "platform/FieldReader.h"
-#include "platform/render/Material.h"
 #include "platform/Routine.h"
 #include "platform/Vec2.h"
 #include "platform/input/PointerEventData.h"
+#include "platform/render/Material.h"
 #include "services/SystemService.h"
 
 class MainUi;

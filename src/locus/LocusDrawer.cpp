@@ -1,6 +1,8 @@
 #include "locus/LocusDrawer.h"
 
-void LocusDrawer::ManualStart(const Settings& settings) { settings_ = settings; }
+void LocusDrawer::ManualStart(const Settings& settings) {
+    settings_ = settings;
+}
 
 void LocusDrawer::OnLevelStart(Level*) {
     heroScreenPoints_.clear();
@@ -8,13 +10,19 @@ void LocusDrawer::OnLevelStart(Level*) {
     enemySpline_.reset();
 }
 
-void LocusDrawer::AddSample(Vec2 screenPosition) { heroScreenPoints_.push_back(screenPosition); }
+void LocusDrawer::AddSample(Vec2 screenPosition) {
+    heroScreenPoints_.push_back(screenPosition);
+}
 
 void LocusDrawer::EndSamples(Player*, Player*) {}
 
-float LocusDrawer::HeroDuration() const { return heroSpline_ ? heroSpline_->EndTime() : 0.0f; }
+float LocusDrawer::HeroDuration() const {
+    return heroSpline_ ? heroSpline_->EndTime() : 0.0f;
+}
 
-float LocusDrawer::EnemyDuration() const { return enemySpline_ ? enemySpline_->EndTime() : 0.0f; }
+float LocusDrawer::EnemyDuration() const {
+    return enemySpline_ ? enemySpline_->EndTime() : 0.0f;
+}
 
 float LocusDrawer::Duration() const {
     float h = HeroDuration();

@@ -19,14 +19,15 @@ App::App(AppOptions options, std::unique_ptr<IWindow> window)
 
 namespace {
 unsigned long long NowMicros() {
-    return static_cast<unsigned long long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
 }
 }  // namespace
 
 float App::FrameTime() {
-    if (window_->headless()) return options_.headlessFrameTime;
+    if (window_->headless())
+        return options_.headlessFrameTime;
     unsigned long long now = NowMicros();
     float dt = lastTicks_ == 0 ? 1.0f / 60.0f : static_cast<float>(now - lastTicks_) * 1e-6f;
     lastTicks_ = now;
@@ -46,9 +47,11 @@ int App::Run(IGameHost& host) {
         current_ = nullptr;
         return 1;
     }
-    while (!quit_ && (options_.frames < 0 || frame_ < options_.frames)) RunFrame(host);
+    while (!quit_ && (options_.frames < 0 || frame_ < options_.frames))
+        RunFrame(host);
     int code = 0;
-    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath)) code = 1;
+    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath))
+        code = 1;
     host.OnQuit();
     current_ = nullptr;
     return code;
@@ -74,8 +77,10 @@ void App::RunFrame(IGameHost& host) {
         return;
     }
     HandleFocus(host, events_);
-    if (events_.width > 0 && events_.height > 0) Screen::Set(events_.width, events_.height, Screen::dpi());
-    if (options_.pointerScript) options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
+    if (events_.width > 0 && events_.height > 0)
+        Screen::Set(events_.width, events_.height, Screen::dpi());
+    if (options_.pointerScript)
+        options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
 
     Time::AdvanceFrame(FrameTime());
     // Fixed steps catch up with game time; the frame time is already capped by Time::maximumDeltaTime.

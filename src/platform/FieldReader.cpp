@@ -13,7 +13,8 @@ const Json& EmptyObject() {
 }  // namespace
 
 const Json* FieldReader::Get(const char* key) const {
-    if (!fields_.is_object()) return nullptr;
+    if (!fields_.is_object())
+        return nullptr;
     auto it = fields_.find(key);
     return it == fields_.end() ? nullptr : &*it;
 }
@@ -27,16 +28,19 @@ void FieldReader::Missing(const char* key, const std::string& path) const {
 }
 
 bool FieldReader::ReadFloatAt(const Json& j, float& out) const {
-    if (!j.is_number()) return false;
+    if (!j.is_number())
+        return false;
     double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 3.0e38) return false;
+    if (!std::isfinite(d) || std::fabs(d) > 3.0e38)
+        return false;
     out = static_cast<float>(d);
     return true;
 }
 
 void FieldReader::Read(const char* key, float& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     float f;
     if (ReadFloatAt(*j, f)) {
         v = f;
@@ -47,7 +51,8 @@ void FieldReader::Read(const char* key, float& v) {
 
 void FieldReader::Read(const char* key, int& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (j->is_number_integer() && j->get<long long>() >= INT32_MIN && j->get<long long>() <= INT32_MAX) {
         v = static_cast<int>(j->get<long long>());
     } else {
@@ -57,7 +62,8 @@ void FieldReader::Read(const char* key, int& v) {
 
 void FieldReader::Read(const char* key, bool& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (j->is_boolean()) {
         v = j->get<bool>();
     } else {
@@ -67,7 +73,8 @@ void FieldReader::Read(const char* key, bool& v) {
 
 void FieldReader::Read(const char* key, std::string& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (j->is_string()) {
         v = j->get<std::string>();
     } else if (j->is_null()) {
@@ -79,7 +86,8 @@ void FieldReader::Read(const char* key, std::string& v) {
 
 void FieldReader::Read(const char* key, Vec2& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     Vec2 r;
     if (j->is_array() && j->size() == 2 && ReadFloatAt((*j)[0], r.x) && ReadFloatAt((*j)[1], r.y)) {
         v = r;
@@ -90,7 +98,8 @@ void FieldReader::Read(const char* key, Vec2& v) {
 
 void FieldReader::Read(const char* key, Vec3& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     Vec3 r;
     if (j->is_array() && j->size() == 3 && ReadFloatAt((*j)[0], r.x) && ReadFloatAt((*j)[1], r.y) &&
         ReadFloatAt((*j)[2], r.z)) {
@@ -102,7 +111,8 @@ void FieldReader::Read(const char* key, Vec3& v) {
 
 void FieldReader::Read(const char* key, Quat& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (j->is_object() && j->contains("euler")) {
         FieldReader inner(*j, root_, source_);
         Vec3 e{};
@@ -121,23 +131,26 @@ void FieldReader::Read(const char* key, Quat& v) {
 
 void FieldReader::Read(const char* key, Color& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (j->is_string()) {
         std::string s = j->get<std::string>();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
             char* end = nullptr;
             unsigned long bits = std::strtoul(s.c_str() + 1, &end, 16);
             if (end && *end == '\0') {
-                if (s.size() == 7) bits = (bits << 8) | 0xff;
-                v = Color(((bits >> 24) & 0xff) / 255.0f, ((bits >> 16) & 0xff) / 255.0f, ((bits >> 8) & 0xff) / 255.0f,
-                          (bits & 0xff) / 255.0f);
+                if (s.size() == 7)
+                    bits = (bits << 8) | 0xff;
+                v = Color(((bits >> 24) & 0xff) / 255.0f, ((bits >> 16) & 0xff) / 255.0f,
+                          ((bits >> 8) & 0xff) / 255.0f, (bits & 0xff) / 255.0f);
                 return;
             }
         }
     } else if (j->is_array() && (j->size() == 3 || j->size() == 4)) {
         Color c;
         bool ok = ReadFloatAt((*j)[0], c.r) && ReadFloatAt((*j)[1], c.g) && ReadFloatAt((*j)[2], c.b);
-        if (ok && j->size() == 4) ok = ReadFloatAt((*j)[3], c.a);
+        if (ok && j->size() == 4)
+            ok = ReadFloatAt((*j)[3], c.a);
         if (ok) {
             v = c;
             return;
@@ -148,7 +161,8 @@ void FieldReader::Read(const char* key, Color& v) {
 
 void FieldReader::Read(const char* key, std::vector<std::string>& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (!j->is_array()) {
         WrongType(key, "an array of strings");
         return;
@@ -166,7 +180,8 @@ void FieldReader::Read(const char* key, std::vector<std::string>& v) {
 
 void FieldReader::Read(const char* key, std::vector<float>& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     std::vector<float> out;
     bool ok = j->is_array();
     for (size_t i = 0; ok && i < j->size(); ++i) {
@@ -183,12 +198,14 @@ void FieldReader::Read(const char* key, std::vector<float>& v) {
 
 void FieldReader::Read(const char* key, std::vector<int>& v) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     std::vector<int> out;
     bool ok = j->is_array();
     for (size_t i = 0; ok && i < j->size(); ++i) {
         ok = (*j)[i].is_number_integer();
-        if (ok) out.push_back((*j)[i].get<int>());
+        if (ok)
+            out.push_back((*j)[i].get<int>());
     }
     if (ok) {
         v = std::move(out);
@@ -198,15 +215,18 @@ void FieldReader::Read(const char* key, std::vector<int>& v) {
 }
 
 GameObject* FieldReader::FindObject(const std::string& path) const {
-    if (!root_) return nullptr;
-    if (path.empty() || path == ".") return root_;
+    if (!root_)
+        return nullptr;
+    if (path.empty() || path == ".")
+        return root_;
     Transform* t = root_->transform()->Find(path);
     return t ? t->gameObject() : nullptr;
 }
 
 void FieldReader::ReadObject(const char* key, GameObject*& out) {
     const Json* j = Get(key);
-    if (!j) return;
+    if (!j)
+        return;
     if (!j->is_string()) {
         WrongType(key, "an object path");
         return;

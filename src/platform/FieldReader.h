@@ -45,7 +45,8 @@ public:
     template <typename T>
     void ReadRef(const char* key, T*& out) {
         const Json* j = Get(key);
-        if (!j) return;
+        if (!j)
+            return;
         if (!j->is_string()) {
             WrongType(key, "an object path");
             return;
@@ -63,7 +64,8 @@ public:
     template <typename T>
     void ReadRefs(const char* key, std::vector<T*>& out) {
         const Json* j = Get(key);
-        if (!j) return;
+        if (!j)
+            return;
         if (!j->is_array()) {
             WrongType(key, "an array of object paths");
             return;

@@ -8,7 +8,9 @@ namespace {
 bool g_pendingDestroy = false;
 }
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 bool Component::isActiveAndEnabled() const {
     return !IsDestroyed() && gameObject_ && gameObject_->activeInHierarchy();
@@ -24,7 +26,8 @@ GameObject::~GameObject() {
 
 bool GameObject::activeInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent()) {
-        if (!o->active_ || o->IsDestroyed()) return false;
+        if (!o->active_ || o->IsDestroyed())
+            return false;
     }
     return true;
 }
@@ -36,7 +39,8 @@ GameObject* GameObject::parent() const {
 
 Scene* GameObject::scene() const {
     const GameObject* o = this;
-    while (o->parent()) o = o->parent();
+    while (o->parent())
+        o = o->parent();
     return o->scene_;
 }
 
@@ -48,7 +52,8 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
         parent->gameObject()->ownedChildren_.push_back(std::move(obj));
     } else {
         Scene* scene = SceneManager::ActiveScene();
-        if (!scene) scene = SceneManager::CreateScene("Main");
+        if (!scene)
+            scene = SceneManager::CreateScene("Main");
         scene->AddRoot(std::move(obj));
     }
     return raw;
@@ -61,8 +66,10 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
 }
 
 void GameObject::MarkTreeDestroyed() {
-    if (IsDestroyed()) return;
-    for (Transform* c : transform_.children()) c->gameObject()->MarkTreeDestroyed();
+    if (IsDestroyed())
+        return;
+    for (Transform* c : transform_.children())
+        c->gameObject()->MarkTreeDestroyed();
     for (auto& c : components_) {
         if (!c->IsDestroyed()) {
             c->OnDestroy();
@@ -73,13 +80,15 @@ void GameObject::MarkTreeDestroyed() {
 }
 
 void GameObject::Destroy(GameObject* obj) {
-    if (!obj || obj->IsDestroyed()) return;
+    if (!obj || obj->IsDestroyed())
+        return;
     obj->MarkTreeDestroyed();
     g_pendingDestroy = true;
 }
 
 void GameObject::Destroy(Component* component) {
-    if (!component || component->IsDestroyed()) return;
+    if (!component || component->IsDestroyed())
+        return;
     component->OnDestroy();
     component->MarkDestroyed();
     g_pendingDestroy = true;
@@ -101,17 +110,21 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
 }
 
 void GameObject::SetParent(Transform* newParent, bool worldPositionStays) {
-    if (newParent == transform_.parent()) return;
-    if (newParent && newParent->IsChildOf(&transform_)) return;  // would make a cycle
+    if (newParent == transform_.parent())
+        return;
+    if (newParent && newParent->IsChildOf(&transform_))
+        return;  // would make a cycle
     std::unique_ptr<GameObject> self = DetachFromOwner();
-    if (!self) return;
+    if (!self)
+        return;
     transform_.SetParentLink(newParent, worldPositionStays);
     if (newParent) {
         scene_ = nullptr;
         newParent->gameObject()->ownedChildren_.push_back(std::move(self));
     } else {
         Scene* scene = SceneManager::ActiveScene();
-        if (!scene) scene = SceneManager::CreateScene("Main");
+        if (!scene)
+            scene = SceneManager::CreateScene("Main");
         scene->AddRoot(std::move(self));
     }
 }
@@ -146,13 +159,15 @@ SceneState& Scenes() {
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
-    for (auto& r : roots_) GameObject::Destroy(r.get());
+    for (auto& r : roots_)
+        GameObject::Destroy(r.get());
     roots_.clear();
 }
 
 void Scene::GetRootGameObjects(std::vector<GameObject*>& out) const {
     for (const auto& r : roots_) {
-        if (!r->IsDestroyed()) out.push_back(r.get());
+        if (!r->IsDestroyed())
+            out.push_back(r.get());
     }
 }
 
@@ -175,17 +190,23 @@ std::unique_ptr<GameObject> Scene::RemoveRoot(GameObject* obj) {
 
 void Scene::ReleaseDestroyed() {
     std::erase_if(roots_, [](const std::unique_ptr<GameObject>& r) { return r->IsDestroyed(); });
-    for (auto& r : roots_) r->ReleaseDestroyed();
+    for (auto& r : roots_)
+        r->ReleaseDestroyed();
 }
 
-Scene* SceneManager::ActiveScene() { return Scenes().active; }
+Scene* SceneManager::ActiveScene() {
+    return Scenes().active;
+}
 
-void SceneManager::SetActiveScene(Scene* scene) { Scenes().active = scene; }
+void SceneManager::SetActiveScene(Scene* scene) {
+    Scenes().active = scene;
+}
 
 Scene* SceneManager::CreateScene(const std::string& name) {
     auto& s = Scenes();
     s.scenes.push_back(std::make_unique<Scene>(name));
-    if (!s.active) s.active = s.scenes.back().get();
+    if (!s.active)
+        s.active = s.scenes.back().get();
     return s.scenes.back().get();
 }
 
@@ -195,7 +216,8 @@ void SceneManager::UnloadScene(Scene* scene) {
         if (it->get() == scene) {
             std::unique_ptr<Scene> doomed = std::move(*it);
             s.scenes.erase(it);
-            if (s.active == scene) s.active = s.scenes.empty() ? nullptr : s.scenes.front().get();
+            if (s.active == scene)
+                s.active = s.scenes.empty() ? nullptr : s.scenes.front().get();
             return;
         }
     }
@@ -203,19 +225,26 @@ void SceneManager::UnloadScene(Scene* scene) {
 
 Scene* SceneManager::GetSceneByName(const std::string& name) {
     for (auto& sc : Scenes().scenes) {
-        if (sc->name() == name) return sc.get();
+        if (sc->name() == name)
+            return sc.get();
     }
     return nullptr;
 }
 
-int SceneManager::sceneCount() { return static_cast<int>(Scenes().scenes.size()); }
+int SceneManager::sceneCount() {
+    return static_cast<int>(Scenes().scenes.size());
+}
 
-Scene* SceneManager::GetSceneAt(int i) { return Scenes().scenes[static_cast<size_t>(i)].get(); }
+Scene* SceneManager::GetSceneAt(int i) {
+    return Scenes().scenes[static_cast<size_t>(i)].get();
+}
 
 void SceneManager::FlushDestroyed() {
-    if (!g_pendingDestroy) return;
+    if (!g_pendingDestroy)
+        return;
     g_pendingDestroy = false;
-    for (auto& sc : Scenes().scenes) sc->ReleaseDestroyed();
+    for (auto& sc : Scenes().scenes)
+        sc->ReleaseDestroyed();
 }
 
 void SceneManager::Reset() {

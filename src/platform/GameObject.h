@@ -29,8 +29,8 @@ public:
 
     // Creates an object under parent (none: a root of the active scene). The object is owned by its parent.
     static GameObject* Create(std::string name, Transform* parent = nullptr);
-    // Marks the object, its children and components destroyed at once (every Ref reads none) and frees them at
-    // the end of the frame. Destroying none or an already destroyed object does nothing.
+    // Marks the object, its children and components destroyed at once (every Ref reads none) and frees them
+    // at the end of the frame. Destroying none or an already destroyed object does nothing.
     static void Destroy(GameObject* obj);
     static void Destroy(Component* component);
 
@@ -51,31 +51,39 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (c->IsDestroyed()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (c->IsDestroyed())
+                continue;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
         }
         return nullptr;
     }
     template <typename T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_) {
-            if (c->IsDestroyed()) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (c->IsDestroyed())
+                continue;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
         }
     }
     // Depth first, this object first; inactive objects are skipped unless includeInactive.
     template <typename T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (IsDestroyed() || (!includeInactive && !active_)) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
+        if (IsDestroyed() || (!includeInactive && !active_))
+            return nullptr;
+        if (T* t = GetComponent<T>())
+            return t;
         for (Transform* c : transform_.children()) {
-            if (T* t = c->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = c->gameObject()->GetComponentInChildren<T>(includeInactive))
+                return t;
         }
         return nullptr;
     }
     template <typename T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (IsDestroyed() || (!includeInactive && !active_)) return;
+        if (IsDestroyed() || (!includeInactive && !active_))
+            return;
         GetComponents<T>(out);
         for (Transform* c : transform_.children()) {
             c->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
@@ -84,7 +92,8 @@ public:
     template <typename T>
     T* GetComponentInParent() const {
         for (const GameObject* o = this; o; o = o->parent()) {
-            if (T* t = o->GetComponent<T>()) return t;
+            if (T* t = o->GetComponent<T>())
+                return t;
         }
         return nullptr;
     }

@@ -25,10 +25,14 @@ LogState& State() {
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "info";
 }
@@ -43,11 +47,13 @@ void Log::Write(LogLevel level, std::string_view message, std::string_view trace
         }
         if (s.file) {
             fmt::print(s.file, "[{}] {}\n", LevelName(level), message);
-            if (!trace.empty()) fmt::print(s.file, "{}\n", trace);
+            if (!trace.empty())
+                fmt::print(s.file, "{}\n", trace);
             std::fflush(s.file);
         }
         // A listener that logs must not recurse into the listeners.
-        if (s.inListener) return;
+        if (s.inListener)
+            return;
         listeners = s.listeners;
         s.inListener = true;
     }
@@ -60,7 +66,9 @@ void Log::Write(LogLevel level, std::string_view message, std::string_view trace
     s.inListener = false;
 }
 
-void Log::Exception(const std::exception& e, std::string_view trace) { Write(LogLevel::Exception, e.what(), trace); }
+void Log::Exception(const std::exception& e, std::string_view trace) {
+    Write(LogLevel::Exception, e.what(), trace);
+}
 
 void Log::Exception(std::string_view message, std::string_view trace) {
     Write(LogLevel::Exception, message, trace);
@@ -87,7 +95,8 @@ void Log::SetLogFile(const std::string& path) {
         std::fclose(s.file);
         s.file = nullptr;
     }
-    if (!path.empty()) s.file = std::fopen(path.c_str(), "a");
+    if (!path.empty())
+        s.file = std::fopen(path.c_str(), "a");
 }
 
 void Log::SetStderrLevel(LogLevel level) {
@@ -106,24 +115,29 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveListener(id_); }
+LogCapture::~LogCapture() {
+    Log::RemoveListener(id_);
+}
 
 bool LogCapture::Contains(std::string_view text) const {
     for (const Line& l : lines_) {
-        if (l.message.find(text) != std::string::npos) return true;
+        if (l.message.find(text) != std::string::npos)
+            return true;
     }
     return false;
 }
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     for (const Line& l : lines_) {
-        if (l.level == level && l.message.find(text) != std::string::npos) return true;
+        if (l.level == level && l.message.find(text) != std::string::npos)
+            return true;
     }
     return false;
 }
 
 std::size_t LogCapture::Count(LogLevel level) const {
     std::size_t n = 0;
-    for (const Line& l : lines_) n += l.level == level ? 1 : 0;
+    for (const Line& l : lines_)
+        n += l.level == level ? 1 : 0;
     return n;
 }

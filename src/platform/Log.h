@@ -15,7 +15,8 @@ enum class LogLevel { Info, Warning, Error, Exception };
 class Log {
 public:
     // message, stack trace (may be empty), level.
-    using Listener = std::function<void(const std::string& message, const std::string& trace, LogLevel level)>;
+    using Listener =
+        std::function<void(const std::string& message, const std::string& trace, LogLevel level)>;
 
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }

@@ -32,32 +32,42 @@ struct Quat {
     constexpr Quat Conjugate() const { return {-x, -y, -z, w}; }
     Quat Inverse() const {
         float n = x * x + y * y + z * z + w * w;
-        if (n <= 0.0f) return Identity();
+        if (n <= 0.0f)
+            return Identity();
         return {-x / n, -y / n, -z / n, w / n};
     }
     float Length() const { return std::sqrt(x * x + y * y + z * z + w * w); }
     // Unit length; a quaternion too short to normalise becomes the identity.
     Quat Normalized() const {
         float n = Length();
-        if (!(n > Mathf::Epsilon)) return Identity();
+        if (!(n > Mathf::Epsilon))
+            return Identity();
         return {x / n, y / n, z / n, w / n};
     }
-    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    bool IsFinite() const {
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+    }
 
-    static constexpr float Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static constexpr float Dot(const Quat& a, const Quat& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
 
     // Rotation by angleRad radians about axis (any length; zero gives the identity).
     static Quat AngleAxisRad(float angleRad, const Vec3& axis) {
         Vec3 n = axis.Normalized();
-        if (n.SqrMagnitude() == 0.0f) return Identity();
+        if (n.SqrMagnitude() == 0.0f)
+            return Identity();
         float s = std::sin(angleRad * 0.5f);
         return {n.x * s, n.y * s, n.z * s, std::cos(angleRad * 0.5f)};
     }
     // Rotation by angleDeg degrees about axis.
-    static Quat AngleAxis(float angleDeg, const Vec3& axis) { return AngleAxisRad(angleDeg * Mathf::Deg2Rad, axis); }
+    static Quat AngleAxis(float angleDeg, const Vec3& axis) {
+        return AngleAxisRad(angleDeg * Mathf::Deg2Rad, axis);
+    }
     // Rotation about z, then x, then y, in degrees.
     static Quat Euler(float xDeg, float yDeg, float zDeg) {
-        return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) * AngleAxis(zDeg, Vec3::Forward());
+        return AngleAxis(yDeg, Vec3::Up()) * AngleAxis(xDeg, Vec3::Right()) *
+               AngleAxis(zDeg, Vec3::Forward());
     }
     static Quat Euler(const Vec3& deg) { return Euler(deg.x, deg.y, deg.z); }
 
@@ -78,11 +88,13 @@ struct Quat {
     static Quat FromToRotation(const Vec3& from, const Vec3& to) {
         Vec3 a = from.Normalized();
         Vec3 b = to.Normalized();
-        if (a.SqrMagnitude() == 0.0f || b.SqrMagnitude() == 0.0f) return Identity();
+        if (a.SqrMagnitude() == 0.0f || b.SqrMagnitude() == 0.0f)
+            return Identity();
         float d = Vec3::Dot(a, b);
         if (d < -0.999999f) {
             Vec3 axis = Vec3::Cross(Vec3::Right(), a);
-            if (axis.SqrMagnitude() < 1e-6f) axis = Vec3::Cross(Vec3::Up(), a);
+            if (axis.SqrMagnitude() < 1e-6f)
+                axis = Vec3::Cross(Vec3::Up(), a);
             return AngleAxisRad(Mathf::Pi, axis);
         }
         Vec3 c = Vec3::Cross(a, b);
@@ -92,9 +104,11 @@ struct Quat {
     // Rotation whose forward (+z) is forward and whose up is as close to up as possible.
     static Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3::Up()) {
         Vec3 f = forward.Normalized();
-        if (f.SqrMagnitude() == 0.0f) return Identity();
+        if (f.SqrMagnitude() == 0.0f)
+            return Identity();
         Vec3 r = Vec3::Cross(up, f).Normalized();
-        if (r.SqrMagnitude() == 0.0f) return FromToRotation(Vec3::Forward(), f);
+        if (r.SqrMagnitude() == 0.0f)
+            return FromToRotation(Vec3::Forward(), f);
         Vec3 u = Vec3::Cross(f, r);
         // Rotation matrix with columns r, u, f to quaternion.
         float m00 = r.x, m01 = u.x, m02 = f.x;
@@ -128,7 +142,8 @@ struct Quat {
             c = {-b.x, -b.y, -b.z, -b.w};
         }
         if (d > 0.9995f) {
-            return Quat{a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, a.z + (c.z - a.z) * t, a.w + (c.w - a.w) * t}
+            return Quat{a.x + (c.x - a.x) * t, a.y + (c.y - a.y) * t, a.z + (c.z - a.z) * t,
+                        a.w + (c.w - a.w) * t}
                 .Normalized();
         }
         float theta = std::acos(d);

@@ -28,8 +28,10 @@ void Routine::ResumeUntilWait(Handle h) {
 
 bool Routine::ChildAwaiter::await_suspend(Handle parent) {
     Handle c = child.handle_;
-    if (!c.promise().started) ResumeUntilWait(c);
-    if (c.done()) return false;  // ended in its first step: the parent goes on at once
+    if (!c.promise().started)
+        ResumeUntilWait(c);
+    if (c.done())
+        return false;  // ended in its first step: the parent goes on at once
     parent.promise().child = c;
     return true;
 }
@@ -42,11 +44,13 @@ bool Routine::StepHandle(Handle h, float dt) {
         return h.done();
     }
     if (p.child) {
-        if (!StepHandle(p.child, dt)) return false;
+        if (!StepHandle(p.child, dt))
+            return false;
         p.child = {};
     } else if (p.waitSeconds > 0.0f) {
         p.waitSeconds -= dt;
-        if (p.waitSeconds > 0.0f) return false;
+        if (p.waitSeconds > 0.0f)
+            return false;
         p.waitSeconds = 0.0f;
     }
     h.resume();
@@ -54,14 +58,16 @@ bool Routine::StepHandle(Handle h, float dt) {
 }
 
 bool Routine::Step(float dt) {
-    if (Done()) return true;
+    if (Done())
+        return true;
     return StepHandle(handle_, dt);
 }
 
 int RoutineScheduler::Start(Routine routine) {
     int id = nextId_++;
     routine.Step(0.0f);
-    if (!routine.Done()) routines_.push_back({id, std::move(routine)});
+    if (!routine.Done())
+        routines_.push_back({id, std::move(routine)});
     return id;
 }
 
@@ -76,6 +82,7 @@ bool RoutineScheduler::IsRunning(int id) const {
 void RoutineScheduler::Step(float dt) {
     // Routines started during this step are stepped from the next frame on.
     size_t n = routines_.size();
-    for (size_t i = 0; i < n && i < routines_.size(); ++i) routines_[i].routine.Step(dt);
+    for (size_t i = 0; i < n && i < routines_.size(); ++i)
+        routines_[i].routine.Step(dt);
     std::erase_if(routines_, [](const Entry& e) { return e.routine.Done(); });
 }

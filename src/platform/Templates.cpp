@@ -48,13 +48,15 @@ struct Builder {
         obj->transform()->SetLocalPosition(p);
         obj->transform()->SetLocalRotation(q);
         obj->transform()->SetLocalScale(s);
-        if (const Json* n = pose.Get("name"); n && n->is_string()) obj->name = n->get<std::string>();
+        if (const Json* n = pose.Get("name"); n && n->is_string())
+            obj->name = n->get<std::string>();
     }
 
     GameObject* Build(const Json& node, Transform* parent, GameObject* refRoot, const std::string& source,
                       int depth) {
         if (depth > kMaxTemplateDepth) {
-            Log::Errorf("{}: templates nest deeper than {} levels; the rest is left out", source, kMaxTemplateDepth);
+            Log::Errorf("{}: templates nest deeper than {} levels; the rest is left out", source,
+                        kMaxTemplateDepth);
             return nullptr;
         }
         if (!node.is_object()) {
@@ -69,19 +71,23 @@ struct Builder {
             }
             std::string path = it->get<std::string>();
             std::shared_ptr<const Json> inner = Templates::Load(path);
-            if (!inner) return nullptr;
+            if (!inner)
+                return nullptr;
             held.push_back(inner);
             obj = Build(*inner, parent, nullptr, path, depth + 1);
-            if (!obj) return nullptr;
+            if (!obj)
+                return nullptr;
         } else {
             obj = GameObject::Create("GameObject", parent);
         }
-        if (!refRoot) refRoot = obj;
+        if (!refRoot)
+            refRoot = obj;
         ApplyPose(node, obj, source);
         AddComponents(node, obj, refRoot, source);
         if (auto it = node.find("children"); it != node.end()) {
             if (it->is_array()) {
-                for (const Json& child : *it) Build(child, obj->transform(), refRoot, source, depth + 1);
+                for (const Json& child : *it)
+                    Build(child, obj->transform(), refRoot, source, depth + 1);
             } else {
                 Log::Errorf("{}: field 'children' of '{}' must be an array", source, obj->name);
             }
@@ -98,7 +104,8 @@ struct Builder {
 
     void AddComponents(const Json& node, GameObject* obj, GameObject* refRoot, const std::string& source) {
         auto it = node.find("components");
-        if (it == node.end()) return;
+        if (it == node.end())
+            return;
         if (!it->is_array()) {
             Log::Errorf("{}: field 'components' of '{}' must be an array", source, obj->name);
             return;
@@ -122,12 +129,14 @@ struct Builder {
 
     void Finish() {
         for (PendingComponent& p : pending) {
-            if (p.component->IsDestroyed()) continue;
+            if (p.component->IsDestroyed())
+                continue;
             FieldReader reader(*p.fields, p.templateRoot, p.source);
             p.component->Configure(reader);
         }
         for (PendingComponent& p : pending) {
-            if (!p.component->IsDestroyed()) p.component->OnCreated();
+            if (!p.component->IsDestroyed())
+                p.component->OnCreated();
         }
     }
 };
@@ -144,18 +153,23 @@ TemplateCache& Cache() {
 
 }  // namespace
 
-void ComponentRegistry::Add(const std::string& typeName, Factory factory) { Factories()[typeName] = std::move(factory); }
+void ComponentRegistry::Add(const std::string& typeName, Factory factory) {
+    Factories()[typeName] = std::move(factory);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName) {
     auto it = Factories().find(typeName);
     return it == Factories().end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::Has(const std::string& typeName) { return Factories().count(typeName) != 0; }
+bool ComponentRegistry::Has(const std::string& typeName) {
+    return Factories().count(typeName) != 0;
+}
 
 std::vector<std::string> ComponentRegistry::Names() {
     std::vector<std::string> names;
-    for (auto& [name, f] : Factories()) names.push_back(name);
+    for (auto& [name, f] : Factories())
+        names.push_back(name);
     return names;
 }
 
@@ -163,10 +177,12 @@ std::shared_ptr<const Json> Templates::Load(const std::string& path) {
     {
         std::lock_guard lock(Cache().mutex);
         auto it = Cache().entries.find(path);
-        if (it != Cache().entries.end()) return it->second;
+        if (it != Cache().entries.end())
+            return it->second;
     }
     std::optional<std::string> text = Resources::LoadText(path);
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     std::string error;
     std::optional<Json> parsed = ParseJson(*text, error);
     if (!parsed) {
@@ -181,7 +197,8 @@ std::shared_ptr<const Json> Templates::Load(const std::string& path) {
 
 GameObject* Templates::Instantiate(const std::string& path, Transform* parent) {
     std::shared_ptr<const Json> tpl = Load(path);
-    if (!tpl) return nullptr;
+    if (!tpl)
+        return nullptr;
     return Instantiate(*tpl, parent, path);
 }
 

@@ -19,7 +19,8 @@ class Templates {
 public:
     // The parsed template at a resource path, cached; none (logged) when missing or broken.
     static std::shared_ptr<const Json> Load(const std::string& path);
-    // A copy of the template as a child of parent (none: a root of the active scene); none when it can't load.
+    // A copy of the template as a child of parent (none: a root of the active scene); none when it can't
+    // load.
     static GameObject* Instantiate(const std::string& path, Transform* parent);
     static GameObject* Instantiate(const Json& tpl, Transform* parent, const std::string& source);
     static void ClearCache();

@@ -16,7 +16,8 @@ Transform* Transform::Find(std::string_view path) const {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         cur = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
@@ -25,14 +26,16 @@ Transform* Transform::Find(std::string_view path) const {
 
 bool Transform::IsChildOf(const Transform* other) const {
     for (const Transform* t = this; t; t = t->parent_) {
-        if (t == other) return true;
+        if (t == other)
+            return true;
     }
     return false;
 }
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
@@ -90,12 +93,14 @@ Vec3 Transform::InverseTransformVector(const Vec3& world) const {
 
 void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
     Vec3 dir = target - position();
-    if (dir.SqrMagnitude() < 1e-12f) return;
+    if (dir.SqrMagnitude() < 1e-12f)
+        return;
     SetRotation(Quat::LookRotation(dir, worldUp));
 }
 
 void Transform::SetParentLink(Transform* parent, bool worldPositionStays) {
-    if (parent == parent_) return;
+    if (parent == parent_)
+        return;
     Vec3 p = position();
     Quat q = rotation();
     Vec3 s = lossyScale();
@@ -104,7 +109,8 @@ void Transform::SetParentLink(Transform* parent, bool worldPositionStays) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_)
+        parent_->children_.push_back(this);
     if (worldPositionStays) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
         localScale_ = SafeDivide(s, ps);

@@ -14,18 +14,24 @@ void FullScreenInputHandler::Configure(FieldReader& fields) {
     fields.Read("distanceFromCamera", distanceFromCamera);
     GameObject* cam = nullptr;
     fields.ReadObject("camera", cam);
-    if (cam) attachedCamera = cam->transform();
+    if (cam)
+        attachedCamera = cam->transform();
 }
 
-void FullScreenInputHandler::OnCreated() { EventSystem::Current().AddRaycaster(this); }
+void FullScreenInputHandler::OnCreated() {
+    EventSystem::Current().AddRaycaster(this);
+}
 
-void FullScreenInputHandler::OnDestroy() { EventSystem::Current().RemoveRaycaster(this); }
+void FullScreenInputHandler::OnDestroy() {
+    EventSystem::Current().RemoveRaycaster(this);
+}
 
 void FullScreenInputHandler::Raycast(PointerEventData& e, std::vector<RaycastResult>& hits) {
     Vec2 pos = e.position;
     float w = static_cast<float>(Screen::width());
     float h = static_cast<float>(Screen::height());
-    if (pos.x < 0.0f || pos.y < 0.0f || pos.x > w || pos.y > h) return;
+    if (pos.x < 0.0f || pos.y < 0.0f || pos.x > w || pos.y > h)
+        return;
     RaycastResult hit;
     hit.gameObject = receiver;
     hit.module = this;

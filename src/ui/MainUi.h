@@ -5,8 +5,8 @@
 
 #include "platform/Component.h"
 
-// The in-game overlay: level number, sword-select button, instruction, level-complete picture and black frame.
-// This holds the show/hide state the level loop drives; the drawn elements hang off it.
+// The in-game overlay: level number, sword-select button, instruction, level-complete picture and black
+// frame. This holds the show/hide state the level loop drives; the drawn elements hang off it.
 class MainUi : public Component {
 public:
     class LevelCompleteView {

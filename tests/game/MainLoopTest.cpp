@@ -32,7 +32,8 @@ public:
     int IntervalCount() const override { return 1; }
     void Evaluate(std::vector<Vec3>& out, float stepT) const override {
         out.clear();
-        for (float t = 0.0f; t <= length_; t += stepT) out.push_back(Evaluate(t));
+        for (float t = 0.0f; t <= length_; t += stepT)
+            out.push_back(Evaluate(t));
     }
     Vec3 Evaluate(float t) const override { return {t, 1.0f, 0.0f}; }
     void Dump() const override {}
@@ -95,7 +96,8 @@ protected:
         options.pointerScript = [&](int frame, bool& down, Vec2& pos) {
             pos = pointerPos;
             down = pointerDown;
-            if (host_.main() && perFrame) perFrame(frame);
+            if (host_.main() && perFrame)
+                perFrame(frame);
             pos = pointerPos;
             down = pointerDown;
         };
@@ -110,7 +112,8 @@ protected:
     MainUi& ui() { return *main().mainUi; }
     Oxnar::HyperCasual::SystemService& services() { return *main().systemService; }
     void GiveCurves(float length) {
-        main().locusDrawer->SetSplines(std::make_unique<LineSpline>(length), std::make_unique<LineSpline>(length));
+        main().locusDrawer->SetSplines(std::make_unique<LineSpline>(length),
+                                       std::make_unique<LineSpline>(length));
     }
     // Presses on the screen at frame f and releases two frames later, which starts play.
     void StrokeAt(int frame, int f) {
@@ -118,7 +121,8 @@ protected:
             pointerDown = true;
             pointerPos = {100, 100};
         }
-        if (frame == f + 2) pointerDown = false;
+        if (frame == f + 2)
+            pointerDown = false;
     }
 
     TempDir assets_;
@@ -144,9 +148,11 @@ TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
     bool blackSeenInFirstJudgeFrame = false;
     int playEndFrame = -1;
     Run(400, [&](int frame) {
-        if (frame == 2) GiveCurves(100.0f);  // long curves: play would last 10 s
+        if (frame == 2)
+            GiveCurves(100.0f);  // long curves: play would last 10 s
         StrokeAt(frame, 5);
-        if (frame == 30 && outcomes.empty()) hero().DebugKill();
+        if (frame == 30 && outcomes.empty())
+            hero().DebugKill();
         if (frame == 31) {
             playEndFrame = frame;
             blackSeenInFirstJudgeFrame = ui().BlackFrameShown();
@@ -163,10 +169,13 @@ TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
 TEST_F(MainLoopTest, EnemyDiesHeroLivesWinsAndStoresTheNextIndex) {
     bool completeShown = false;
     Run(400, [&](int frame) {
-        if (frame == 2) GiveCurves(100.0f);
+        if (frame == 2)
+            GiveCurves(100.0f);
         StrokeAt(frame, 5);
-        if (frame == 30 && outcomes.empty()) enemy().DebugKill();
-        if (outcomes.empty() && ui().LevelComplete().IsShown()) completeShown = true;
+        if (frame == 30 && outcomes.empty())
+            enemy().DebugKill();
+        if (outcomes.empty() && ui().LevelComplete().IsShown())
+            completeShown = true;
     });
     ASSERT_FALSE(outcomes.empty());
     EXPECT_TRUE(outcomes[0]);
@@ -180,7 +189,8 @@ TEST_F(MainLoopTest, BothAliveIsAFailAndReplaysTheSameIndex) {
     bool anyBlack = false;
     bool anyComplete = false;
     Run(300, [&](int frame) {
-        if (frame == 2) GiveCurves(1.0f);  // 0.1 s of play
+        if (frame == 2)
+            GiveCurves(1.0f);  // 0.1 s of play
         StrokeAt(frame, 5);
         if (outcomes.empty()) {
             anyBlack |= ui().BlackFrameShown();
@@ -199,12 +209,16 @@ TEST_F(MainLoopTest, NoJudgeWaitDecidesAtOnceWithoutBlackFrame) {
     bool anyBlack = false;
     int finishedAt = -1;
     Run(300, [&](int frame) {
-        if (frame == 1) main().judgeWait = 0.0f;
-        if (frame == 2) GiveCurves(100.0f);
+        if (frame == 1)
+            main().judgeWait = 0.0f;
+        if (frame == 2)
+            GiveCurves(100.0f);
         StrokeAt(frame, 5);
-        if (frame == 20) hero().DebugKill();
+        if (frame == 20)
+            hero().DebugKill();
         anyBlack |= ui().BlackFrameShown();
-        if (finishedAt < 0 && !outcomes.empty()) finishedAt = frame;
+        if (finishedAt < 0 && !outcomes.empty())
+            finishedAt = frame;
     });
     ASSERT_FALSE(outcomes.empty());
     EXPECT_FALSE(outcomes[0]);
@@ -218,11 +232,15 @@ TEST_F(MainLoopTest, ReleaseOutsideDrawingOnlyLiftsThePointer) {
     float timeBefore = 0.0f;
     float timeAfter = 0.0f;
     Run(60, [&](int frame) {
-        if (frame == 2) GiveCurves(100.0f);
+        if (frame == 2)
+            GiveCurves(100.0f);
         StrokeAt(frame, 5);  // starts play at frame 7
-        if (frame == 20) pointerDown = true;
-        if (frame == 22) timeBefore = main().playingTime();
-        if (frame == 22) pointerDown = false;
+        if (frame == 20)
+            pointerDown = true;
+        if (frame == 22)
+            timeBefore = main().playingTime();
+        if (frame == 22)
+            pointerDown = false;
         if (frame == 23) {
             timeAfter = main().playingTime();
             stateAfterSecondRelease = main().state();
@@ -253,10 +271,13 @@ TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
             services().adStandIn.interstitialShows = true;
             services().adStandIn.rewardedGrants = true;
         }
-        if (frame == 2) GiveCurves(100.0f);
+        if (frame == 2)
+            GiveCurves(100.0f);
         StrokeAt(frame, 5);
-        if (frame == 30 && outcomes.empty()) enemy().DebugKill();
-        if (timerAtEnd < 0.0f && !outcomes.empty()) timerAtEnd = main().interstitialTimer();
+        if (frame == 30 && outcomes.empty())
+            enemy().DebugKill();
+        if (timerAtEnd < 0.0f && !outcomes.empty())
+            timerAtEnd = main().interstitialTimer();
     });
     ASSERT_FALSE(outcomes.empty());
     EXPECT_TRUE(outcomes[0]);
@@ -273,7 +294,8 @@ TEST_F(MainLoopTest, OverdueInterstitialFollowsALevelWithoutReward) {
             main().interstitialInterval = 0.0f;
             services().adStandIn.interstitialShows = true;
         }
-        if (frame == 2) GiveCurves(1.0f);
+        if (frame == 2)
+            GiveCurves(1.0f);
         StrokeAt(frame, 5);
     });
     ASSERT_FALSE(outcomes.empty());
@@ -290,10 +312,12 @@ TEST_F(MainLoopTest, InterstitialTimerStopsWhileAnAdPlays) {
             services().adStandIn.interstitialShows = true;
             services().adStandIn.adSeconds = 2.0f;
         }
-        if (frame == 2) GiveCurves(1.0f);
+        if (frame == 2)
+            GiveCurves(1.0f);
         StrokeAt(frame, 5);
         if (services().AdPlaying()) {
-            if (!sawAdPlaying) before = main().interstitialTimer();
+            if (!sawAdPlaying)
+                before = main().interstitialTimer();
             sawAdPlaying = true;
             during = main().interstitialTimer();
         }

@@ -23,10 +23,11 @@ protected:
 };
 
 TEST_F(SaveDataLoadTest, StoredCompactTextLoads) {
-    PlayerPrefs::SetString("saveData",
-                           R"({"usingSwordName":"Katana","usingBladeMaterialName":"RedBlade","usingHelmetName":"",)"
-                           R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","RedBlade"],)"
-                           R"("unlockedHelmetNames":[]})");
+    PlayerPrefs::SetString(
+        "saveData",
+        R"({"usingSwordName":"Katana","usingBladeMaterialName":"RedBlade","usingHelmetName":"",)"
+        R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","RedBlade"],)"
+        R"("unlockedHelmetNames":[]})");
     main_->LoadSaveData();
     EXPECT_EQ(main_->saveData().UsingSwordName(), "Katana");
     EXPECT_EQ(main_->saveData().UsingBladeMaterialName(), "RedBlade");

@@ -9,8 +9,13 @@
 
 namespace {
 
-struct Recorder : Component, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler, IBeginDragHandler,
-                  IDragHandler, IEndDragHandler {
+struct Recorder : Component,
+                  IPointerDownHandler,
+                  IPointerUpHandler,
+                  IPointerClickHandler,
+                  IBeginDragHandler,
+                  IDragHandler,
+                  IEndDragHandler {
     std::vector<std::string> events;
     void OnPointerDown(PointerEventData&) override { events.push_back("down"); }
     void OnPointerUp(PointerEventData&) override { events.push_back("up"); }
@@ -26,7 +31,8 @@ struct RectModule : IRaycaster {
     Vec2 min, max;
     int priority = 0;
     void Raycast(PointerEventData& e, std::vector<RaycastResult>& hits) override {
-        if (e.position.x < min.x || e.position.y < min.y || e.position.x > max.x || e.position.y > max.y) return;
+        if (e.position.x < min.x || e.position.y < min.y || e.position.x > max.x || e.position.y > max.y)
+            return;
         RaycastResult r;
         r.gameObject = target;
         r.module = this;
@@ -80,7 +86,8 @@ TEST_F(EventSystemTest, DragPastTheThresholdSuppressesNothingButReportsTheDrag) 
     es.Process(true, {340, 500});
     es.Process(true, {350, 500});
     es.Process(false, {350, 500});
-    EXPECT_EQ(screen->events, (std::vector<std::string>{"down", "begin", "drag", "drag", "up", "click", "end"}));
+    EXPECT_EQ(screen->events,
+              (std::vector<std::string>{"down", "begin", "drag", "drag", "up", "click", "end"}));
 }
 
 TEST_F(EventSystemTest, ReleaseOverAnotherObjectIsNoClick) {

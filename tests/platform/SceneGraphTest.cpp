@@ -10,7 +10,8 @@ namespace {
 struct Marker : Component {
     int* destroyed = nullptr;
     void OnDestroy() override {
-        if (destroyed) ++*destroyed;
+        if (destroyed)
+            ++*destroyed;
     }
 };
 

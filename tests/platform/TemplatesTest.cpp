@@ -66,8 +66,11 @@ TEST_F(TemplatesTest, BuildsObjectsReadsFieldsAndResolvesPaths) {
 }
 
 TEST_F(TemplatesTest, NestedTemplatesAndOverrides) {
-    dir_.Write("T/Sword.json", R"({"name": "Sword", "components": [ { "type": "Probe", "label": "sword" } ]})");
-    dir_.Write("T/Holder.json", R"({"name": "Holder", "children": [ { "template": "T/Sword", "name": "Held", "position": [0, 1, 0] } ]})");
+    dir_.Write("T/Sword.json",
+               R"({"name": "Sword", "components": [ { "type": "Probe", "label": "sword" } ]})");
+    dir_.Write(
+        "T/Holder.json",
+        R"({"name": "Holder", "children": [ { "template": "T/Sword", "name": "Held", "position": [0, 1, 0] } ]})");
     GameObject* root = Templates::Instantiate("T/Holder", nullptr);
     ASSERT_NE(root, nullptr);
     Transform* held = root->transform()->Find("Held");

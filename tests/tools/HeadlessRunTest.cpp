@@ -19,10 +19,12 @@ RunResult RunGame(const std::string& args) {
     std::string cmd = std::string(STROKEBLADE_BINARY) + " " + args + " 2>&1";
     RunResult r;
     FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
+    if (!pipe)
+        return r;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.output.append(buf.data(), n);
     int status = pclose(pipe);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -43,7 +45,8 @@ TEST(HeadlessRun, CorruptPreferenceFileIsKeptAsideAndTheGameStarts) {
     bool keptAside = false;
     for (const auto& e : std::filesystem::directory_iterator(data.path())) {
         std::string name = e.path().filename().string();
-        if (name != "prefs.json" && name.rfind("prefs.json", 0) == 0 && name.find(".bak") == std::string::npos) {
+        if (name != "prefs.json" && name.rfind("prefs.json", 0) == 0 &&
+            name.find(".bak") == std::string::npos) {
             keptAside = true;
         }
     }

@@ -10,9 +10,11 @@ namespace {
 template <typename H>
 GameObject* FindHandlerObject(GameObject* obj) {
     for (GameObject* o = obj; o; o = o->parent()) {
-        if (o->IsDestroyed()) return nullptr;
+        if (o->IsDestroyed())
+            return nullptr;
         for (const auto& c : o->components()) {
-            if (!c->IsDestroyed() && dynamic_cast<H*>(c.get())) return o;
+            if (!c->IsDestroyed() && dynamic_cast<H*>(c.get()))
+                return o;
         }
     }
     return nullptr;
@@ -20,16 +22,21 @@ GameObject* FindHandlerObject(GameObject* obj) {
 
 template <typename H, typename F>
 void Send(GameObject* obj, F&& call) {
-    if (!obj || obj->IsDestroyed()) return;
+    if (!obj || obj->IsDestroyed())
+        return;
     // Copy the handlers first: a handler may add or destroy components.
     H* handlers[8];
     int n = 0;
     for (const auto& c : obj->components()) {
-        if (n == 8) break;
-        if (c->IsDestroyed()) continue;
-        if (H* h = dynamic_cast<H*>(c.get())) handlers[n++] = h;
+        if (n == 8)
+            break;
+        if (c->IsDestroyed())
+            continue;
+        if (H* h = dynamic_cast<H*>(c.get()))
+            handlers[n++] = h;
     }
-    for (int i = 0; i < n; ++i) call(*handlers[i]);
+    for (int i = 0; i < n; ++i)
+        call(*handlers[i]);
 }
 
 }  // namespace
@@ -40,14 +47,17 @@ EventSystem& EventSystem::Current() {
 }
 
 void EventSystem::AddRaycaster(IRaycaster* module) {
-    if (std::find(modules_.begin(), modules_.end(), module) != modules_.end()) return;
+    if (std::find(modules_.begin(), modules_.end(), module) != modules_.end())
+        return;
     modules_.push_back(module);
     std::stable_sort(modules_.begin(), modules_.end(),
                      [](IRaycaster* a, IRaycaster* b) { return a->SortPriority() > b->SortPriority(); });
     hits_.reserve(16);
 }
 
-void EventSystem::RemoveRaycaster(IRaycaster* module) { std::erase(modules_, module); }
+void EventSystem::RemoveRaycaster(IRaycaster* module) {
+    std::erase(modules_, module);
+}
 
 void EventSystem::HitTest() {
     pointer_.pointerCurrentRaycast = RaycastResult{};
@@ -64,7 +74,8 @@ void EventSystem::HitTest() {
 void EventSystem::Process(bool pointerDown, Vec2 position) {
     pointer_.delta = position - pointer_.position;
     pointer_.position = position;
-    if (pointerDown || wasDown_) HitTest();
+    if (pointerDown || wasDown_)
+        HitTest();
     if (pointerDown && !wasDown_) {
         Press();
     } else if (pointerDown && wasDown_) {
@@ -85,11 +96,13 @@ void EventSystem::Press() {
     pointer_.pointerPress = FindHandlerObject<IPointerDownHandler>(hit);
     pointer_.pointerClick = FindHandlerObject<IPointerClickHandler>(hit);
     pointer_.pointerDrag = FindHandlerObject<IDragHandler>(hit);
-    if (!pointer_.pointerPress) pointer_.pointerPress = pointer_.pointerClick;
+    if (!pointer_.pointerPress)
+        pointer_.pointerPress = pointer_.pointerClick;
     press_ = pointer_.pointerPress;
     drag_ = pointer_.pointerDrag;
     click_ = pointer_.pointerClick;
-    Send<IPointerDownHandler>(pointer_.pointerPress, [this](IPointerDownHandler& h) { h.OnPointerDown(pointer_); });
+    Send<IPointerDownHandler>(pointer_.pointerPress,
+                              [this](IPointerDownHandler& h) { h.OnPointerDown(pointer_); });
 }
 
 void EventSystem::SyncTargets() {
@@ -100,12 +113,15 @@ void EventSystem::SyncTargets() {
 
 void EventSystem::MoveWhileHeld() {
     SyncTargets();
-    if (!pointer_.pointerDrag) return;
+    if (!pointer_.pointerDrag)
+        return;
     if (!pointer_.dragging) {
         Vec2 moved = pointer_.position - pointer_.pressPosition;
-        if (moved.SqrMagnitude() < dragThreshold * dragThreshold) return;
+        if (moved.SqrMagnitude() < dragThreshold * dragThreshold)
+            return;
         pointer_.dragging = true;
-        Send<IBeginDragHandler>(pointer_.pointerDrag, [this](IBeginDragHandler& h) { h.OnBeginDrag(pointer_); });
+        Send<IBeginDragHandler>(pointer_.pointerDrag,
+                                [this](IBeginDragHandler& h) { h.OnBeginDrag(pointer_); });
     }
     if (pointer_.delta.SqrMagnitude() > 0.0f) {
         Send<IDragHandler>(pointer_.pointerDrag, [this](IDragHandler& h) { h.OnDrag(pointer_); });
@@ -118,7 +134,8 @@ void EventSystem::Release() {
     Send<IPointerUpHandler>(pointer_.pointerPress, [this](IPointerUpHandler& h) { h.OnPointerUp(pointer_); });
     GameObject* clickTarget = FindHandlerObject<IPointerClickHandler>(hit);
     if (pointer_.eligibleForClick && clickTarget && clickTarget == pointer_.pointerClick) {
-        Send<IPointerClickHandler>(clickTarget, [this](IPointerClickHandler& h) { h.OnPointerClick(pointer_); });
+        Send<IPointerClickHandler>(clickTarget,
+                                   [this](IPointerClickHandler& h) { h.OnPointerClick(pointer_); });
     }
     if (pointer_.dragging) {
         Send<IEndDragHandler>(pointer_.pointerDrag, [this](IEndDragHandler& h) { h.OnEndDrag(pointer_); });

@@ -42,12 +42,15 @@ std::shared_ptr<Material> Material::Load(const std::string& name) {
     {
         std::lock_guard lock(Cache().mutex);
         auto it = Cache().entries.find(name);
-        if (it != Cache().entries.end()) return it->second;
+        if (it != Cache().entries.end())
+            return it->second;
     }
     std::optional<std::string> text = Resources::LoadText("Materials/" + name);
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     std::shared_ptr<Material> m = Parse(name, *text);
-    if (!m) return nullptr;
+    if (!m)
+        return nullptr;
     std::lock_guard lock(Cache().mutex);
     Cache().entries[name] = m;
     return m;

@@ -8,7 +8,8 @@
 #include "platform/render/Material.h"
 
 // Draws a mesh with a list of shared material slots. The mesh is a primitive ("box", "sphere", "capsule",
-// "cylinder", "quad") sized by `size`, or a named mesh resource. Slot i colours submesh i; primitives have one.
+// "cylinder", "quad") sized by `size`, or a named mesh resource. Slot i colours submesh i; primitives have
+// one.
 class MeshRenderer : public Component {
 public:
     std::string mesh = "box";
