@@ -1,5 +1,7 @@
 #include "platform/Json.h"
 
+#include <charconv>
+
 namespace {
 
 // Collects the parser's message; every other event is accepted and dropped.
@@ -107,6 +109,16 @@ void ThrowWrongType(const char* expected, const char* found) {
 
 std::string ElementPath(std::size_t index) {
     return "[" + std::to_string(index) + "]";
+}
+
+double ShortestDouble(float v) {
+    if (!std::isfinite(v))
+        return v;
+    char buffer[32];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+    double out = v;
+    std::from_chars(buffer, written.ptr, out);
+    return out;
 }
 
 }  // namespace json_detail

@@ -157,6 +157,25 @@ void ReadField(const J& j, const char* key, T& out, const T& fallback) {
     }
 }
 
+// The double whose shortest decimal form is that of the float, so 0.1f is written as 0.1 and not as
+// 0.10000000149011612. Non-finite values pass through.
+double ShortestDouble(float v);
+
+// One field value as JSON; floats are written in their shortest form, other values as nlohmann converts them.
+template <class J, class T>
+J WriteValue(const T& v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return J(ShortestDouble(v));
+    } else if constexpr (IsVector<T>::value && !std::is_same_v<T, std::vector<bool>>) {
+        J array = J::array();
+        for (const auto& element : v)
+            array.push_back(WriteValue<J>(element));
+        return array;
+    } else {
+        return J(v);
+    }
+}
+
 template <class J>
 void RequireObject(const J& j) {
     if (!j.is_object())
@@ -168,7 +187,7 @@ using EnableIfJson = std::enable_if_t<nlohmann::detail::is_basic_json<J>::value,
 
 }  // namespace json_detail
 
-#define STROKEBLADE_JSON_TO(field) json_[#field] = value_.field;
+#define STROKEBLADE_JSON_TO(field) json_[#field] = ::json_detail::WriteValue<BasicJson>(value_.field);
 #define STROKEBLADE_JSON_FROM(field) ::json_detail::ReadField(json_, #field, value_.field, defaults_.field);
 
 // Declares, inside a record, the fields that its JSON holds, in the order they are written. Fields absent

@@ -50,6 +50,17 @@ TEST(JsonUtility, CompactTextHasFieldsInDeclarationOrderWithoutSpaces) {
         R"({"name":"b","count":-3,"speed":0.25,"on":false,"ids":[1,2],"parts":[{"a":5,"s":"y"},{"a":1,"s":"x"}]})");
 }
 
+TEST(JsonUtility, FloatsAreWrittenInTheirShortestForm) {
+    Record r;
+    r.speed = 0.1f;
+    const std::string text = JsonUtility::ToJson(r);
+    EXPECT_NE(text.find("\"speed\":0.1,"), std::string::npos) << text;
+    Record back;
+    std::string error;
+    ASSERT_TRUE(JsonUtility::FromJson(text, back, error)) << error;
+    EXPECT_EQ(back.speed, 0.1f);
+}
+
 TEST(JsonUtility, PrettyTextIndentsByFourSpaces) {
     Part p{2, ""};
     EXPECT_EQ(JsonUtility::ToJson(p, true), "{\n    \"a\": 2,\n    \"s\": \"\"\n}");
