@@ -94,7 +94,8 @@ std::string Clock::Timestamp() {
 }
 
 std::mt19937& Random::Engine() {
-    static std::mt19937 engine(5489u);
+    // Each run draws differently until Seed is called (a --seed option, tests, simulations).
+    static std::mt19937 engine(std::random_device{}());
     return engine;
 }
 

@@ -66,7 +66,8 @@ public:
     static std::string Timestamp();
 };
 
-// Uniform random numbers from one seedable Mersenne Twister: the same seed gives the same sequence.
+// Uniform random numbers from one seedable Mersenne Twister: the same seed gives the same sequence. Until
+// Seed is called the sequence starts from an unpredictable seed, so separate installs draw differently.
 class Random {
 public:
     static void Seed(std::uint32_t seed);
