@@ -1,0 +1,418 @@
+#include "platform/render/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlApi.h"
+#include "platform/render/GlShaders.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace {
+
+bool IsGles() {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return v && std::strstr(v, "OpenGL ES") != nullptr;
+}
+
+GLuint CompileShader(GLenum type, const char* body, const char* what) {
+    const char* version = IsGles() ? "#version 300 es\n" : "#version 330 core\n";
+    const char* sources[2] = {version, body};
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 2, sources, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+        Log::Errorf("GlRenderer: the {} shader did not compile: {}", what, log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LinkProgram(const char* vertex, const char* fragment, const char* what) {
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, what);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, what);
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        if (fs)
+            glDeleteShader(fs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
+        Log::Errorf("GlRenderer: the {} program did not link: {}", what, log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void SetColor3(GLint loc, const Color& c) {
+    glUniform3f(loc, c.r, c.g, c.b);
+}
+void SetVec3(GLint loc, const Vec3& v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
+
+// Rotation columns divided by the scale: turns object-space normals into world space for any axis scale.
+void NormalMatrix(const Quat& rotation, const Vec3& scale, float out[9]) {
+    const Vec3 axes[3] = {rotation * Vec3::Right(), rotation * Vec3::Up(), rotation * Vec3::Forward()};
+    for (int c = 0; c < 3; ++c) {
+        float s = scale[c];
+        float inv = std::fabs(s) > 1e-6f ? 1.0f / s : 1e6f;
+        out[c * 3 + 0] = axes[c].x * inv;
+        out[c * 3 + 1] = axes[c].y * inv;
+        out[c * 3 + 2] = axes[c].z * inv;
+    }
+}
+
+}  // namespace
+
+GlRenderer::~GlRenderer() {
+    // The GL objects go with the context; Shutdown frees them while it is still current.
+}
+
+GlRenderer::GpuMesh GlRenderer::Upload(const PrimitiveMesh& mesh) {
+    GpuMesh g;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glBindVertexArray(0);
+    g.indexCount = static_cast<int>(mesh.indices.size());
+    return g;
+}
+
+void GlRenderer::Release(GpuMesh& g) {
+    if (g.vao)
+        glDeleteVertexArrays(1, &g.vao);
+    if (g.vbo)
+        glDeleteBuffers(1, &g.vbo);
+    if (g.ibo)
+        glDeleteBuffers(1, &g.ibo);
+    g = {};
+}
+
+bool GlRenderer::Init() {
+    if (ready_)
+        return true;
+    surfaceProgram_ = LinkProgram(GlShaders::kSurfaceVertex, GlShaders::kSurfaceFragment, "surface");
+    skyProgram_ = LinkProgram(GlShaders::kSkyVertex, GlShaders::kSkyFragment, "sky");
+    lineProgram_ = LinkProgram(GlShaders::kLineVertex, GlShaders::kLineFragment, "line");
+    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_) {
+        Shutdown();
+        return false;
+    }
+    auto u = [this](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    GLuint s = surfaceProgram_;
+    su_ = {u(s, "uModel"),     u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uInflate"),
+           u(s, "uColor"),     u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
+           u(s, "uLightDir"),  u(s, "uLightColor"), u(s, "uSkyAmbient"),   u(s, "uGroundAmbient"),
+           u(s, "uCameraPos"), u(s, "uFogColor"),   u(s, "uFogRange")};
+    GLuint k = skyProgram_;
+    sky_ = {u(k, "uRight"),  u(k, "uUp"),      u(k, "uForward"), u(k, "uTanHalf"),
+            u(k, "uZenith"), u(k, "uHorizon"), u(k, "uGround")};
+    lineViewProj_ = u(lineProgram_, "uViewProj");
+    lineEmission_ = u(lineProgram_, "uEmission");
+
+    box_ = Upload(PrimitiveMesh::Box());
+    sphere_ = Upload(PrimitiveMesh::Sphere());
+    cylinder_ = Upload(PrimitiveMesh::Cylinder());
+    quad_ = Upload(PrimitiveMesh::Quad());
+    glGenVertexArrays(1, &emptyVao_);
+    glGenVertexArrays(1, &lineVao_);
+    glGenBuffers(1, &lineVbo_);
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                          reinterpret_cast<const void*>(offsetof(LineVertex, color)));
+    glBindVertexArray(0);
+    ready_ = true;
+    return true;
+}
+
+void GlRenderer::Shutdown() {
+    for (GLuint* p : {&surfaceProgram_, &skyProgram_, &lineProgram_}) {
+        if (*p)
+            glDeleteProgram(*p);
+        *p = 0;
+    }
+    for (GpuMesh* m : {&box_, &sphere_, &cylinder_, &quad_})
+        Release(*m);
+    for (auto& [key, m] : capsules_)
+        Release(m);
+    capsules_.clear();
+    if (emptyVao_)
+        glDeleteVertexArrays(1, &emptyVao_);
+    if (lineVao_)
+        glDeleteVertexArrays(1, &lineVao_);
+    if (lineVbo_)
+        glDeleteBuffers(1, &lineVbo_);
+    emptyVao_ = lineVao_ = lineVbo_ = 0;
+    lineVboCapacity_ = 0;
+    ready_ = false;
+}
+
+const GlRenderer::GpuMesh* GlRenderer::MeshFor(const MeshRenderer& r, Vec3& scale) {
+    PrimitiveMesh::Shape shape = PrimitiveMesh::Shape::Box;
+    if (!PrimitiveMesh::ShapeFromName(r.mesh, shape)) {
+        if (std::find(unknownMeshes_.begin(), unknownMeshes_.end(), r.mesh) == unknownMeshes_.end()) {
+            unknownMeshes_.push_back(r.mesh);
+            Log::Errorf("GlRenderer: unknown mesh '{}' on '{}'; drawing a box", r.mesh, r.gameObject()->name);
+        }
+    }
+    const Vec3& s = r.size;
+    switch (shape) {
+        case PrimitiveMesh::Shape::Box:
+            scale = s;
+            return &box_;
+        case PrimitiveMesh::Shape::Sphere:
+            scale = {s.x, s.x, s.x};
+            return &sphere_;
+        case PrimitiveMesh::Shape::Cylinder:
+            scale = {s.x, s.y, s.x};
+            return &cylinder_;
+        case PrimitiveMesh::Shape::Quad:
+            scale = {s.x, s.y, 1.0f};
+            return &quad_;
+        case PrimitiveMesh::Shape::Capsule: {
+            scale = {s.x, s.x, s.x};
+            float ratio = s.x > 1e-6f ? std::max(s.y / s.x, 1.0f) : 1.0f;
+            int key = static_cast<int>(std::lround(std::min(ratio, 100.0f) * 100.0f));
+            auto it = capsules_.find(key);
+            if (it == capsules_.end()) {
+                it = capsules_.emplace(key, Upload(PrimitiveMesh::Capsule(static_cast<float>(key) / 100.0f)))
+                         .first;
+            }
+            return &it->second;
+        }
+    }
+    scale = s;
+    return &box_;
+}
+
+void GlRenderer::AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward) {
+    if (!r.enabled)
+        return;
+    Vec3 scale;
+    const GpuMesh* mesh = MeshFor(r, scale);
+    const Transform* t = r.transform();
+    Vec3 position = t->position();
+    Quat rotation = t->rotation();
+    Vec3 lossy = t->lossyScale();
+    DrawItem item;
+    item.renderer = &r;
+    MaterialPtr m = r.sharedMaterial();
+    item.material = m ? m.get() : Material::Fallback().get();
+    item.model =
+        Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(r.offset) * Matrix4x4::Scale(scale);
+    NormalMatrix(rotation, Vec3::Scale(lossy, scale), item.normalMatrix);
+    item.mesh = mesh;
+    item.depth = Vec3::Dot(item.model.Column(3) - cameraPos, cameraForward);
+    if (item.material->transparent) {
+        transparent_.push_back(item);
+    } else if (item.material->emission > 0.0f) {
+        emissive_.push_back(item);
+    } else {
+        opaque_.push_back(item);
+    }
+}
+
+void GlRenderer::Collect(const Vec3& cameraPos, const Vec3& cameraForward) {
+    opaque_.clear();
+    emissive_.clear();
+    transparent_.clear();
+    meshRenderers_.clear();
+    lineRenderers_.clear();
+    for (int i = 0; i < SceneManager::sceneCount(); ++i) {
+        Scene* scene = SceneManager::GetSceneAt(i);
+        if (!scene)
+            continue;
+        roots_.clear();
+        scene->GetRootGameObjects(roots_);
+        for (GameObject* root : roots_)
+            CollectObject(root);
+    }
+    for (const MeshRenderer* r : meshRenderers_)
+        AddMesh(*r, cameraPos, cameraForward);
+    // Far to near, so blending sees what lies behind; the sorting order decides first.
+    std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+            return a.renderer->sortingOrder < b.renderer->sortingOrder;
+        return a.depth > b.depth;
+    });
+    // Lines by sorting order, keeping scene order among equals (insertion sort: stable, no allocation).
+    for (size_t i = 1; i < lineRenderers_.size(); ++i) {
+        LineRenderer* x = lineRenderers_[i];
+        size_t j = i;
+        for (; j > 0 && lineRenderers_[j - 1]->sortingOrder > x->sortingOrder; --j) {
+            lineRenderers_[j] = lineRenderers_[j - 1];
+        }
+        lineRenderers_[j] = x;
+    }
+}
+
+void GlRenderer::CollectObject(GameObject* obj) {
+    if (!obj)
+        return;
+    obj->GetComponentsInChildren<MeshRenderer>(meshRenderers_);
+    obj->GetComponentsInChildren<LineRenderer>(lineRenderers_);
+}
+
+void GlRenderer::DrawBackground(const Camera* camera) {
+    if (!camera || camera->clearFlags != Camera::ClearFlags::Skybox)
+        return;
+    const Transform* t = camera->transform();
+    float tanY = std::tan(camera->fieldOfView * 0.5f * Mathf::Deg2Rad);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    SetVec3(sky_.right, t->right());
+    SetVec3(sky_.up, t->up());
+    SetVec3(sky_.forward, t->forward());
+    glUniform2f(sky_.tanHalf, tanY * camera->aspect(), tanY);
+    SetColor3(sky_.zenith, lighting.zenith);
+    SetColor3(sky_.horizon, lighting.horizon);
+    SetColor3(sky_.ground, lighting.ground);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj) {
+    glUseProgram(surfaceProgram_);
+    glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, viewProj.m);
+    SetVec3(su_.lightDir, lighting.directionToLight.Normalized());
+    SetColor3(su_.lightColor, lighting.lightColor);
+    SetColor3(su_.skyAmbient, lighting.skyAmbient);
+    SetColor3(su_.groundAmbient, lighting.groundAmbient);
+    SetVec3(su_.cameraPos, camera.transform()->position());
+    bool sky = camera.clearFlags == Camera::ClearFlags::Skybox;
+    SetColor3(su_.fogColor, sky ? lighting.horizon : camera.backgroundColor);
+    glUniform2f(su_.fogRange, lighting.fogStart, lighting.fogEnd);
+}
+
+void GlRenderer::DrawItems(const std::vector<DrawItem>& items, int mode, float inflate) {
+    if (items.empty())
+        return;
+    glUseProgram(surfaceProgram_);
+    glUniform1i(su_.mode, mode);
+    glUniform1f(su_.inflate, inflate);
+    for (const DrawItem& it : items) {
+        const Material& m = *it.material;
+        glUniformMatrix4fv(su_.model, 1, GL_FALSE, it.model.m);
+        glUniformMatrix3fv(su_.normalMatrix, 1, GL_FALSE, it.normalMatrix);
+        glUniform4f(su_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+        glUniform1f(su_.emission, m.emission);
+        glUniform1f(su_.smoothness, Mathf::Clamp01(m.smoothness));
+        glBindVertexArray(it.mesh->vao);
+        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+    }
+}
+
+void GlRenderer::DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos) {
+    if (lineRenderers_.empty())
+        return;
+    glUseProgram(lineProgram_);
+    glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, viewProj.m);
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    for (const LineRenderer* line : lineRenderers_) {
+        if (!line->enabled)
+            continue;
+        line->BuildRibbon(cameraPos, ribbon_);
+        if (ribbon_.empty())
+            continue;
+        size_t bytes = ribbon_.size() * sizeof(LineVertex);
+        if (bytes > lineVboCapacity_) {
+            lineVboCapacity_ = std::max(bytes, lineVboCapacity_ * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVboCapacity_), nullptr,
+                         GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ribbon_.data());
+        glUniform1f(lineEmission_, line->sharedMaterial ? line->sharedMaterial->emission : 0.0f);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(ribbon_.size()));
+        ++drawCalls_;
+    }
+}
+
+void GlRenderer::Render(const Camera* camera, int width, int height) {
+    drawCalls_ = 0;
+    glViewport(0, 0, width, height);
+    Color bg = camera ? camera->backgroundColor : Color(0.1f, 0.1f, 0.12f, 1);
+    glDepthMask(GL_TRUE);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ready_ || !camera || !camera->transform())
+        return;
+
+    const Transform* ct = camera->transform();
+    Vec3 camPos = ct->position();
+    Vec3 camForward = ct->forward();
+    Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+    DrawBackground(camera);
+    Collect(camPos, camForward);
+    SetFrameUniforms(*camera, viewProj);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the view keeps the world's left-handed axes, so outward faces wind clockwise
+    glDisable(GL_BLEND);
+    DrawItems(opaque_, 0, 0.0f);
+    DrawItems(emissive_, 1, 0.0f);
+
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawItems(transparent_, 0, 0.0f);
+    glBlendFunc(GL_ONE, GL_ONE);
+    DrawItems(emissive_, 2, lighting.haloWidth);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawLines(viewProj, camPos);
+
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}

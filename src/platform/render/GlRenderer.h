@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Vec3.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Matrix4x4.h"
+#include "platform/render/PrimitiveMesh.h"
+
+class Camera;
+class GameObject;
+class LineRenderer;
+class MeshRenderer;
+class Material;
+
+// Draws every active MeshRenderer and LineRenderer of the loaded scenes as one camera sees them: a sky
+// gradient or solid background, one directional light with ambient and a little specular, emissive materials
+// unlit with a soft additive halo, transparent materials blended after the opaque ones. Needs a current
+// GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a steady frame allocates
+// nothing.
+class GlRenderer {
+public:
+    struct Lighting {
+        Vec3 directionToLight = Vec3{-0.35f, 0.85f, -0.4f}.Normalized();
+        Color lightColor{1.0f, 0.96f, 0.9f, 1};
+        Color skyAmbient{0.50f, 0.55f, 0.62f, 1};
+        Color groundAmbient{0.30f, 0.28f, 0.26f, 1};
+        Color zenith{0.30f, 0.48f, 0.78f, 1};
+        Color horizon{0.78f, 0.84f, 0.90f, 1};
+        Color ground{0.36f, 0.34f, 0.33f, 1};
+        // Distance fog toward the horizon colour (sky box) or the background colour (solid colour).
+        float fogStart = 18.0f;
+        float fogEnd = 70.0f;
+        float haloWidth = 0.035f;
+    };
+
+    GlRenderer() = default;
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Compiles the shaders and builds the primitive meshes; false (logged) when the GL context cannot.
+    bool Init();
+    // Frees the GL objects; the context must still be current.
+    void Shutdown();
+    // One frame into the bound framebuffer of width x height pixels; no camera clears to the background.
+    void Render(const Camera* camera, int width, int height);
+
+    Lighting lighting;
+    // Draw calls of the last frame (meshes, halos, lines), for diagnostics and tests.
+    int lastDrawCalls() const { return drawCalls_; }
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int indexCount = 0;
+    };
+    struct DrawItem {
+        const MeshRenderer* renderer;
+        const Material* material;
+        Matrix4x4 model;
+        float normalMatrix[9];
+        const GpuMesh* mesh;
+        float depth;
+    };
+    struct SurfaceUniforms {
+        int model, viewProj, normalMatrix, inflate, color, emission, smoothness, mode, lightDir, lightColor,
+            skyAmbient, groundAmbient, cameraPos, fogColor, fogRange;
+    };
+    struct SkyUniforms {
+        int right, up, forward, tanHalf, zenith, horizon, ground;
+    };
+
+    GpuMesh Upload(const PrimitiveMesh& mesh);
+    void Release(GpuMesh& mesh);
+    const GpuMesh* MeshFor(const MeshRenderer& r, Vec3& scale);
+    void Collect(const Vec3& cameraPos, const Vec3& cameraForward);
+    void CollectObject(GameObject* obj);
+    void AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward);
+    void DrawBackground(const Camera* camera);
+    void SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj);
+    void DrawItems(const std::vector<DrawItem>& items, int mode, float inflate);
+    void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
+
+    bool ready_ = false;
+    unsigned surfaceProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+    SurfaceUniforms su_{};
+    SkyUniforms sky_{};
+    int lineViewProj_ = -1, lineEmission_ = -1;
+    unsigned emptyVao_ = 0;
+    unsigned lineVao_ = 0, lineVbo_ = 0;
+    size_t lineVboCapacity_ = 0;
+    GpuMesh box_, sphere_, cylinder_, quad_;
+    // Capsules by height over diameter in hundredths: each proportion is built once.
+    std::map<int, GpuMesh> capsules_;
+    std::vector<std::string> unknownMeshes_;
+
+    std::vector<GameObject*> roots_;
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<LineRenderer*> lineRenderers_;
+    std::vector<DrawItem> opaque_, emissive_, transparent_;
+    std::vector<LineVertex> ribbon_;
+    int drawCalls_ = 0;
+};

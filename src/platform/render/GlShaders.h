@@ -1,0 +1,119 @@
+#pragma once
+
+// Shader sources of the renderer. They are written in the common subset of GLSL 3.30 core and GLSL ES 3.00;
+// the version line is prepended when they are compiled.
+namespace GlShaders {
+
+// Lit and emissive surfaces (meshes). uMode: 0 lit, 1 emissive core, 2 emissive halo (inflated, additive).
+inline constexpr const char* kSurfaceVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMatrix;
+uniform float uInflate;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    vec4 w = uModel * vec4(aPosition, 1.0);
+    w.xyz += n * uInflate;
+    vNormal = n;
+    vWorld = w.xyz;
+    gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kSurfaceFragment = R"(
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform float uEmission;
+uniform float uSmoothness;
+uniform int uMode;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos - vWorld);
+    if (uMode == 2) {
+        float facing = abs(dot(n, v));
+        float a = facing * facing * 0.55;
+        fragColor = vec4(uColor.rgb * a, 1.0);
+        return;
+    }
+    vec3 rgb;
+    if (uMode == 1) {
+        rgb = uColor.rgb * (1.0 + 0.5 * uEmission) + vec3(0.12 * uEmission);
+    } else {
+        float ndl = max(dot(n, uLightDir), 0.0);
+        vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
+        vec3 h = normalize(uLightDir + v);
+        float shininess = mix(8.0, 96.0, uSmoothness);
+        float spec = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.35 * step(0.0, ndl);
+        rgb = uColor.rgb * (ambient + uLightColor * ndl) + uLightColor * spec;
+    }
+    float d = length(uCameraPos - vWorld);
+    float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    fragColor = vec4(mix(rgb, uFogColor, fog), uColor.a);
+}
+)";
+
+// A full-screen triangle with a vertical gradient by view direction (sky box clear mode).
+inline constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(
+precision highp float;
+in vec2 vNdc;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTanHalf;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 d = normalize(uForward + uRight * (vNdc.x * uTanHalf.x) + uUp * (vNdc.y * uTanHalf.y));
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, pow(-d.y, 0.4));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Unlit coloured vertices (line ribbons).
+inline constexpr const char* kLineVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kLineFragment = R"(
+precision highp float;
+in vec4 vColor;
+uniform float uEmission;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb * (1.0 + 0.5 * uEmission), vColor.a);
+}
+)";
+
+}  // namespace GlShaders

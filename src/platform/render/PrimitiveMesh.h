@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/Vec3.h"
+
+// One vertex of a lit mesh: position and unit normal.
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+};
+
+// Triangle lists for the primitive shapes, on the CPU. Sizes are unit: box and quad span -0.5..0.5, sphere
+// and cylinder have diameter 1, cylinder and capsule stand along y with height 1 (the capsule's height is
+// given relative to its diameter). Triangles wind so that cross(b - a, c - a) points out of the surface.
+class PrimitiveMesh {
+public:
+    enum class Shape { Box, Sphere, Capsule, Cylinder, Quad };
+
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+
+    // The shape named "box", "sphere", "capsule", "cylinder" or "quad"; false for any other name.
+    static bool ShapeFromName(std::string_view name, Shape& shape);
+    static PrimitiveMesh Box();
+    static PrimitiveMesh Sphere(int segments = 24, int rings = 16);
+    // Diameter 1, total height heightOverDiameter (at least 1: shorter capsules are spheres).
+    static PrimitiveMesh Capsule(float heightOverDiameter, int segments = 24, int capRings = 8);
+    static PrimitiveMesh Cylinder(int segments = 24);
+    // In the x-y plane, facing -z (toward a camera on the negative z side).
+    static PrimitiveMesh Quad();
+
+private:
+    void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal);
+    // Rings of a surface of revolution about y: radius and height per ring, normals from the profile.
+    void AddRevolution(const std::vector<float>& radius, const std::vector<float>& height,
+                       const std::vector<Vec3>& profileNormal, int segments);
+    void AddDisc(float y, float radius, bool up, int segments);
+};

@@ -1,0 +1,301 @@
+#include "platform/render/SdlGlWindow.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <stb/stb_image_write.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlApi.h"
+
+namespace {
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+bool DriverChosen() {
+    const char* d = std::getenv("SDL_VIDEODRIVER");
+    return d && *d;
+}
+
+void UseOffscreenDriver() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+void AppendPng(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+const char* GlString(GLenum name) {
+    const char* s = reinterpret_cast<const char*>(glGetString(name));
+    return s ? s : "?";
+}
+}  // namespace
+
+SdlGlWindow::SdlGlWindow() : SdlGlWindow(Options{}) {}
+
+SdlGlWindow::SdlGlWindow(Options options) : options_(options) {}
+
+SdlGlWindow::~SdlGlWindow() {
+    Close();
+}
+
+Vec2 SdlGlWindow::WindowToPixels(float x, float y, int windowWidth, int windowHeight, int drawableWidth,
+                                 int drawableHeight) {
+    float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1.0f;
+    float sy =
+        windowHeight > 0 ? static_cast<float>(drawableHeight) / static_cast<float>(windowHeight) : 1.0f;
+    return {x * sx, static_cast<float>(drawableHeight) - y * sy};
+}
+
+bool SdlGlWindow::InitVideo() {
+    if (options_.offscreenWhenNoDisplay && !DriverChosen() && !HasDisplay()) {
+        Log::Info("SdlGlWindow: no display; drawing offscreen");
+        UseOffscreenDriver();
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string first = SDL_GetError();
+        const char* current = std::getenv("SDL_VIDEODRIVER");
+        bool alreadyOffscreen = current && std::strcmp(current, "offscreen") == 0;
+        if (!options_.offscreenWhenNoDisplay || alreadyOffscreen) {
+            Log::Errorf("SdlGlWindow: SDL could not start video: {}", first);
+            return false;
+        }
+        Log::Infof("SdlGlWindow: SDL could not start video ({}); drawing offscreen", first);
+        UseOffscreenDriver();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            Log::Errorf("SdlGlWindow: SDL could not start offscreen video: {}", SDL_GetError());
+            return false;
+        }
+    }
+    videoInit_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
+    return true;
+}
+
+bool SdlGlWindow::CreateContext(int width, int height, const std::string& title) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        Log::Errorf("SdlGlWindow: the window could not be created: {}", SDL_GetError());
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        // Devices without desktop GL: the shaders are kept within ES 3.0.
+        Log::Infof("SdlGlWindow: no OpenGL 3.3 core context ({}); trying OpenGL ES 3.0", SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        context_ = SDL_GL_CreateContext(window_);
+    }
+    if (!context_) {
+        Log::Errorf("SdlGlWindow: no OpenGL context: {}", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    if (options_.vsync && SDL_GL_SetSwapInterval(1) != 0)
+        Log::Info("SdlGlWindow: vsync is not available");
+    Log::Infof("SdlGlWindow: {} on {} (video driver {})", GlString(GL_VERSION), GlString(GL_RENDERER),
+               SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+bool SdlGlWindow::Open(int width, int height, const std::string& title) {
+    if (window_)
+        return true;
+    if (!InitVideo())
+        return false;
+    if (!CreateContext(width, height, title) || !renderer_.Init()) {
+        Close();
+        return false;
+    }
+    UpdateSizes();
+    return true;
+}
+
+void SdlGlWindow::Close() {
+    if (context_) {
+        SDL_GL_MakeCurrent(window_, context_);
+        renderer_.Shutdown();
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+    }
+    if (window_)
+        SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoInit_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoInit_ = false;
+}
+
+void SdlGlWindow::UpdateSizes() {
+    if (!window_)
+        return;
+    SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
+    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+}
+
+void SdlGlWindow::Poll(WindowEvents& events) {
+    // A press and release within one poll: the release is reported on the next poll, so the press is seen.
+    if (releasePending_) {
+        events.pointerDown = false;
+        releasePending_ = false;
+    }
+    pressedThisPoll_ = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        HandleEvent(e, events);
+    events.width = drawableWidth_;
+    events.height = drawableHeight_;
+}
+
+void SdlGlWindow::Press(WindowEvents& events, Vec2 position) {
+    events.pointerDown = true;
+    events.pointerPosition = position;
+    pressedThisPoll_ = true;
+}
+
+void SdlGlWindow::Release(WindowEvents& events, Vec2 position) {
+    events.pointerPosition = position;
+    if (pressedThisPoll_) {
+        releasePending_ = true;
+    } else {
+        events.pointerDown = false;
+    }
+}
+
+void SdlGlWindow::HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            events.focusLost = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            events.focusGained = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateSizes();
+            events.resized = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlGlWindow::HandleEvent(const SDL_Event& e, WindowEvents& events) {
+    auto mouse = [this](int x, int y) {
+        return WindowToPixels(static_cast<float>(x), static_cast<float>(y), windowWidth_, windowHeight_,
+                              drawableWidth_, drawableHeight_);
+    };
+    auto finger = [this](float x, float y) {
+        return Vec2{x * static_cast<float>(drawableWidth_), (1.0f - y) * static_cast<float>(drawableHeight_)};
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            events.quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e.window, events);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            events.focusLost = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            events.focusGained = true;
+            break;
+        // Mouse events that SDL makes up from touches are skipped: the finger events below carry them.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                Press(events, mouse(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                Release(events, mouse(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                events.pointerPosition = mouse(e.motion.x, e.motion.y);
+            break;
+        case SDL_FINGERDOWN:
+            if (touchFinger_ < 0) {
+                touchFinger_ = static_cast<long long>(e.tfinger.fingerId);
+                Press(events, finger(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
+                events.pointerPosition = finger(e.tfinger.x, e.tfinger.y);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
+                touchFinger_ = -1;
+                Release(events, finger(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlGlWindow::Present() {
+    if (!window_)
+        return;
+    renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
+    SDL_GL_SwapWindow(window_);
+}
+
+bool SdlGlWindow::Screenshot(const std::string& path) {
+    if (!window_ || drawableWidth_ <= 0 || drawableHeight_ <= 0) {
+        Log::Errorf("SdlGlWindow: no frame to write to {}", path);
+        return false;
+    }
+    const int w = drawableWidth_, h = drawableHeight_;
+    renderer_.Render(Camera::Main(), w, h);
+    glFinish();
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL rows run bottom to top; PNG rows top to bottom. The frame is opaque whatever alpha was drawn.
+    const size_t stride = static_cast<size_t>(w) * 4;
+    std::vector<unsigned char> flipped(pixels.size());
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(&flipped[static_cast<size_t>(y) * stride],
+                    &pixels[static_cast<size_t>(h - 1 - y) * stride], stride);
+    }
+    for (size_t i = 3; i < flipped.size(); i += 4)
+        flipped[i] = 255;
+    std::string png;
+    if (!stbi_write_png_to_func(AppendPng, &png, w, h, 4, flipped.data(), static_cast<int>(stride))) {
+        Log::Errorf("SdlGlWindow: the screenshot could not be encoded for {}", path);
+        return false;
+    }
+    std::string error;
+    if (!WriteFileAtomic(path, png, &error)) {
+        Log::Errorf("SdlGlWindow: the screenshot could not be written to {}: {}", path, error);
+        return false;
+    }
+    Log::Infof("SdlGlWindow: screenshot {}x{} written to {}", w, h, path);
+    return true;
+}

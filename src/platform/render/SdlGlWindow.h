@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+
+#include "platform/IWindow.h"
+#include "platform/Vec2.h"
+#include "platform/render/GlRenderer.h"
+
+struct SDL_Window;
+union SDL_Event;
+struct SDL_WindowEvent;
+
+// The desktop window: SDL2 with an OpenGL 3.3 core context, resizable, vsync when the driver allows. The left
+// mouse button (or the first finger) is the pointer, reported in drawable pixels from the bottom left.
+// Present draws the loaded scenes through Camera::Main() and swaps.
+class SdlGlWindow : public IWindow {
+public:
+    struct Options {
+        // With no display to open a window on, draw into SDL's offscreen (EGL) surface instead: for
+        // screenshots on machines without an X server.
+        bool offscreenWhenNoDisplay = false;
+        bool vsync = true;
+        bool resizable = true;
+    };
+
+    SdlGlWindow();
+    explicit SdlGlWindow(Options options);
+    ~SdlGlWindow() override;
+    SdlGlWindow(const SdlGlWindow&) = delete;
+    SdlGlWindow& operator=(const SdlGlWindow&) = delete;
+
+    bool Open(int width, int height, const std::string& title) override;
+    void Poll(WindowEvents& events) override;
+    void Present() override;
+    // Draws the current frame again into the back buffer and writes it as PNG (atomically).
+    bool Screenshot(const std::string& path) override;
+    int width() const override { return drawableWidth_; }
+    int height() const override { return drawableHeight_; }
+    bool headless() const override { return false; }
+
+    // Whether the window is SDL's offscreen surface rather than one on a display.
+    bool offscreen() const { return offscreen_; }
+    GlRenderer& renderer() { return renderer_; }
+
+    // Window coordinates (points from the top left) to drawable pixels from the bottom left.
+    static Vec2 WindowToPixels(float x, float y, int windowWidth, int windowHeight, int drawableWidth,
+                               int drawableHeight);
+
+private:
+    bool InitVideo();
+    bool CreateContext(int width, int height, const std::string& title);
+    void UpdateSizes();
+    void HandleEvent(const SDL_Event& e, WindowEvents& events);
+    void HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events);
+    void Press(WindowEvents& events, Vec2 position);
+    void Release(WindowEvents& events, Vec2 position);
+    void Close();
+
+    Options options_;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool videoInit_ = false;
+    bool offscreen_ = false;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
+    long long touchFinger_ = -1;
+    bool pressedThisPoll_ = false;
+    bool releasePending_ = false;
+    GlRenderer renderer_;
+};
