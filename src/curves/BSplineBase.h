@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "curves/CurveError.h"
 #include "curves/CurveFormat.h"
 #include "curves/ISpline.h"
+#include "curves/ParameterLookup.h"
 #include "curves/SplineUtility.h"
 #include "platform/Log.h"
 #include "platform/Vec3.h"
@@ -45,6 +48,9 @@ public:
         BuildPoints(givenPoints, loop);
         BuildKnots(times, m);
         lastSpan = FindLastSpan();
+        knotLookup.Build(knots.data(), knots.size());
+        highestSpan = std::max(order, static_cast<int>(knots.size()) - order - 2);
+        BuildInverseSpans();
     }
 
     float BeginTime() const override { return knots.empty() ? 0.0f : knots.front(); }
@@ -54,25 +60,7 @@ public:
 
     // Value at t clamped to BeginTime .. EndTime: the sum of the order + 1 control values whose basis
     // functions are non-zero on t's span, weighted by those basis functions (Cox-de Boor on the span).
-    T Evaluate(float t) const override {
-        t = std::clamp(t, BeginTime(), EndTime());
-        if (lastSpan < 0)
-            return points.front();
-        const int span = FindSpan(t);
-        std::array<float, kMaxStackOrder + 1> stackBasis;
-        std::vector<float> heapBasis;
-        float* basis = stackBasis.data();
-        if (order > kMaxStackOrder) {
-            heapBasis.resize(static_cast<std::size_t>(order) + 1);
-            basis = heapBasis.data();
-        }
-        SpanBasis(span, t, basis);
-        const std::size_t first = static_cast<std::size_t>(span - order);
-        T sum = points[first] * basis[0];
-        for (int r = 1; r <= order; ++r)
-            sum += points[first + static_cast<std::size_t>(r)] * basis[r];
-        return sum;
-    }
+    T Evaluate(float t) const override { return EvaluateAt(t); }
 
     // Samples BeginTime, BeginTime + stepT, ... (float accumulation) while below EndTime, then always
     // EndTime itself. outputPoints is cleared first and keeps its capacity.
@@ -82,7 +70,7 @@ public:
         outputPoints.clear();
         const float end = EndTime();
         for (float t = BeginTime(); t < end;) {
-            outputPoints.push_back(Evaluate(t));
+            outputPoints.push_back(EvaluateAt(t));
             const float next = t + stepT;
             if (!(next > t)) {
                 SplineUtility::ReportStalledStep(t, stepT);
@@ -90,7 +78,7 @@ public:
             }
             t = next;
         }
-        outputPoints.push_back(Evaluate(end));
+        outputPoints.push_back(EvaluateAt(end));
     }
 
     // "Points:", a line "\t<index> <value>" per control value, "Knots:", a line "<index> <knot>" per
@@ -98,7 +86,7 @@ public:
     void Dump() const override {
         std::string text = "Points:\n";
         for (std::size_t i = 0; i < points.size(); ++i) {
-            text += "\t" + std::to_string(i) + " " + FormatValue(points[i]) + "\n";
+            text += fmt::format("\t{} {}\n", i, FormatValue(points[i]));
         }
         text += "Knots:\n";
         DumpKnots(text);
@@ -108,7 +96,7 @@ public:
     // Appends one line "<index> <knot>" per knot.
     void DumpKnots(std::string& builder) const {
         for (std::size_t i = 0; i < knots.size(); ++i) {
-            builder += std::to_string(i) + " " + CurveFormat::Default(knots[i]) + "\n";
+            builder += fmt::format("{} {}\n", i, CurveFormat::Default(knots[i]));
         }
     }
 
@@ -151,6 +139,50 @@ private:
 
     // Index of the last span [k(j), k(j+1)) with k(j) < k(j+1); -1 when all knots are equal.
     int lastSpan = -1;
+    // The last span that has order + 1 control values.
+    int highestSpan = 0;
+    // Finds the span of a parameter: the last knot <= t.
+    ParameterLookup knotLookup;
+    // Per span (from index `order` on), the reciprocals of the knot differences the triangular basis
+    // scheme divides by, in the order it uses them: order * (order + 1) / 2 values per span.
+    std::vector<float> inverseSpans;
+
+    std::size_t InversesPerSpan() const {
+        return static_cast<std::size_t>(order) * static_cast<std::size_t>(order + 1) / 2;
+    }
+
+    void BuildInverseSpans() {
+        const int spanCount = std::max(static_cast<int>(knots.size()) - 2 * order - 1, 0);
+        inverseSpans.resize(static_cast<std::size_t>(spanCount) * InversesPerSpan());
+        std::size_t k = 0;
+        for (int span = order; span < order + spanCount; ++span) {
+            for (int j = 1; j <= order; ++j) {
+                for (int r = 0; r < j; ++r) {
+                    inverseSpans[k++] = 1.0f / (Knot(span + r + 1) - Knot(span + 1 - j + r));
+                }
+            }
+        }
+    }
+
+    // Evaluate without virtual dispatch (the knot vector always has at least two knots).
+    T EvaluateAt(float t) const {
+        t = std::clamp(t, knots.front(), knots.back());
+        if (lastSpan < 0)
+            return points.front();
+        const int span = FindSpan(t);
+        switch (order) {
+            case 0:
+                return points[static_cast<std::size_t>(span)];
+            case 1:
+                return EvaluateOnSpan<1>(span, t);
+            case 2:
+                return EvaluateOnSpan<2>(span, t);
+            case 3:
+                return EvaluateOnSpan<3>(span, t);
+            default:
+                return EvaluateAnyOrder(span, t);
+        }
+    }
 
     float Knot(int i) const { return knots[static_cast<std::size_t>(i)]; }
 
@@ -212,35 +244,58 @@ private:
     // The span index of a t within the knot range, consistent with InSpan, kept within the range of
     // spans that have order + 1 control values.
     int FindSpan(float t) const {
-        auto upper = std::upper_bound(knots.begin(), knots.end(), t);
-        int span = static_cast<int>(upper - knots.begin()) - 1;
+        int span = static_cast<int>(knotLookup.FirstGreater(t)) - 1;
         if (span >= lastSpan)
             span = lastSpan;
-        const int lowest = order;
-        const int highest = static_cast<int>(knots.size()) - order - 2;
-        return std::clamp(span, lowest, std::max(lowest, highest));
+        return std::clamp(span, order, highestSpan);
+    }
+
+    // Weighted sum of the control values span - p ... span.
+    T WeightedSum(int p, int span, const float* basis) const {
+        const std::size_t first = static_cast<std::size_t>(span - p);
+        T sum = points[first] * basis[0];
+        for (int r = 1; r <= p; ++r)
+            sum += points[first + static_cast<std::size_t>(r)] * basis[r];
+        return sum;
+    }
+
+    // The common low degrees with the degree known at compile time, so the loops unroll.
+    template <int P>
+    T EvaluateOnSpan(int span, float t) const {
+        float basis[P + 1];
+        float left[P + 1];
+        float right[P + 1];
+        SpanBasis(P, span, t, basis, left, right);
+        return WeightedSum(P, span, basis);
+    }
+
+    // Degrees from 4 on, kept out of line so the common degrees stay small; degrees above
+    // kMaxStackOrder use heap scratch space.
+    [[gnu::noinline]] T EvaluateAnyOrder(int span, float t) const {
+        std::array<float, 3 * (kMaxStackOrder + 1)> stack;
+        std::vector<float> heap;
+        float* scratch = stack.data();
+        if (order > kMaxStackOrder) {
+            heap.resize(3 * (static_cast<std::size_t>(order) + 1));
+            scratch = heap.data();
+        }
+        SpanBasis(order, span, t, scratch, scratch + order + 1, scratch + 2 * (order + 1));
+        return WeightedSum(order, span, scratch);
     }
 
     // The order + 1 basis functions that are non-zero on `span` at t, for control values
     // span - order ... span (the triangular Cox-de Boor scheme).
-    void SpanBasis(int span, float t, float* basis) const {
-        std::array<float, kMaxStackOrder + 1> leftStack;
-        std::array<float, kMaxStackOrder + 1> rightStack;
-        std::vector<float> heap;
-        float* left = leftStack.data();
-        float* right = rightStack.data();
-        if (order > kMaxStackOrder) {
-            heap.resize(2 * (static_cast<std::size_t>(order) + 1));
-            left = heap.data();
-            right = heap.data() + order + 1;
-        }
+    // p is always `order`; it is a parameter so that inlined calls with a constant unroll.
+    void SpanBasis(int p, int span, float t, float* basis, float* left, float* right) const {
+        const float* inverse = inverseSpans.data() +
+                               static_cast<std::size_t>(span - p) * static_cast<std::size_t>(p * (p + 1) / 2);
         basis[0] = 1.0f;
-        for (int j = 1; j <= order; ++j) {
+        for (int j = 1; j <= p; ++j) {
             left[j] = t - Knot(span + 1 - j);
             right[j] = Knot(span + j) - t;
             float saved = 0.0f;
             for (int r = 0; r < j; ++r) {
-                const float temp = basis[r] / (right[r + 1] + left[j - r]);
+                const float temp = basis[r] * *inverse++;
                 basis[r] = saved + right[r + 1] * temp;
                 saved = left[j - r] * temp;
             }

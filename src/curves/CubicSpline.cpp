@@ -10,6 +10,7 @@ CubicSpline::CubicSpline(const std::vector<Vec3>& points, float maxError) {
         return CreateInterval(points[b], points[e], velocities[b], velocities[e], static_cast<float>(b),
                               static_cast<float>(e));
     });
+    IndexIntervals();
 }
 
 CubicSplineInterval3d CubicSpline::CreateInterval(const Vec3& p0, const Vec3& p1, const Vec3& v0,

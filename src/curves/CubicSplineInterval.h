@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "curves/CurveFormat.h"
 #include "curves/ISplineInterval.h"
 #include "platform/Vec3.h"
@@ -35,9 +37,9 @@ struct CubicSplineInterval {
     }
 
     std::string ToString() const {
-        return CurveFormat::Fixed(t0, 1) + "-" + CurveFormat::Fixed(t1, 1) + " " + CurveFormat::Fixed(a3, 3) +
-               "t^3 + " + CurveFormat::Fixed(a2, 3) + "t^2 + " + CurveFormat::Fixed(a1, 3) + "t + " +
-               CurveFormat::Fixed(a0, 3);
+        return fmt::format("{}-{} {}t^3 + {}t^2 + {}t + {}", CurveFormat::Fixed(t0, 1),
+                           CurveFormat::Fixed(t1, 1), CurveFormat::Fixed(a3, 3), CurveFormat::Fixed(a2, 3),
+                           CurveFormat::Fixed(a1, 3), CurveFormat::Fixed(a0, 3));
     }
 };
 

@@ -72,15 +72,17 @@ std::string CurveFormat::Default(float value) {
     int scale = exponent + 1;
     if (scale > kMaxFixedScale || scale < kMinFixedScale) {
         std::string mantissa = digits.substr(0, 1);
-        if (digits.size() > 1)
-            mantissa += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            mantissa += '.';
+            mantissa += digits.substr(1);
+        }
         return fmt::format("{}{}E{}{:02d}", sign, mantissa, exponent < 0 ? '-' : '+', std::abs(exponent));
     }
+    const std::size_t digitCount = digits.size();
     if (scale <= 0)
-        return sign + "0." + std::string(static_cast<std::size_t>(-scale), '0') + digits;
-    if (static_cast<std::size_t>(scale) >= digits.size()) {
-        return sign + digits + std::string(static_cast<std::size_t>(scale) - digits.size(), '0');
-    }
-    return sign + digits.substr(0, static_cast<std::size_t>(scale)) + "." +
-           digits.substr(static_cast<std::size_t>(scale));
+        return fmt::format("{}0.{}{}", sign, std::string(static_cast<std::size_t>(-scale), '0'), digits);
+    const std::size_t integerDigits = static_cast<std::size_t>(scale);
+    if (integerDigits >= digitCount)
+        return fmt::format("{}{}{}", sign, digits, std::string(integerDigits - digitCount, '0'));
+    return fmt::format("{}{}.{}", sign, digits.substr(0, integerDigits), digits.substr(integerDigits));
 }

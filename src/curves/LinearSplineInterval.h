@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "curves/CurveFormat.h"
 #include "curves/ISplineInterval.h"
 #include "platform/Vec3.h"
@@ -25,8 +27,8 @@ struct LinearSplineInterval {
     constexpr T EvaluateDerivative(float) const { return a1; }
 
     std::string ToString() const {
-        return CurveFormat::Fixed(t0, 1) + "-" + CurveFormat::Fixed(t1, 1) + " " + CurveFormat::Fixed(a1, 3) +
-               "t + " + CurveFormat::Fixed(a0, 3);
+        return fmt::format("{}-{} {}t + {}", CurveFormat::Fixed(t0, 1), CurveFormat::Fixed(t1, 1),
+                           CurveFormat::Fixed(a1, 3), CurveFormat::Fixed(a0, 3));
     }
 };
 

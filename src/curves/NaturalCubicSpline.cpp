@@ -5,6 +5,7 @@
 NaturalCubicSpline::NaturalCubicSpline(std::vector<Vec3>& points, std::vector<float>& times) {
     std::size_t m = NaturalCubicFit::KeepIncreasingTimes(points, times);
     NaturalCubicFit::Build(points, times, m, intervals);
+    IndexIntervals();
 }
 
 NaturalCubicSpline::NaturalCubicSpline(const std::vector<Vec3>& points) {
@@ -13,4 +14,5 @@ NaturalCubicSpline::NaturalCubicSpline(const std::vector<Vec3>& points) {
     for (std::size_t i = 0; i < times.size(); ++i)
         times[i] = static_cast<float>(i);
     NaturalCubicFit::Build(points, times, points.size(), intervals);
+    IndexIntervals();
 }

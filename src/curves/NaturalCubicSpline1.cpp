@@ -5,4 +5,5 @@
 NaturalCubicSpline1::NaturalCubicSpline1(std::vector<float>& points, std::vector<float>& times) {
     std::size_t m = NaturalCubicFit::KeepIncreasingTimes(points, times);
     NaturalCubicFit::Build(points, times, m, intervals);
+    IndexIntervals();
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "curves/CurveFormat.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
@@ -16,11 +18,9 @@ struct WalkState {
 };
 
 void ReportTooLong(int which, const WalkState& s, std::size_t pointCount, float stepLength) {
-    std::string text = "TooLongPath(" + std::to_string(which) + ") " + std::to_string(s.segment) + "/" +
-                       std::to_string(pointCount) + "\t " + CurveFormat::Default(s.pos) + "\t " +
-                       CurveFormat::Default(stepLength) + "  --  " + CurveFormat::Default(s.rest) + " " +
-                       CurveFormat::Default(s.length);
-    Log::Error(text);
+    Log::Error(fmt::format("TooLongPath({}) {}/{}\t {}\t {}  --  {} {}", which, s.segment, pointCount,
+                           CurveFormat::Default(s.pos), CurveFormat::Default(stepLength),
+                           CurveFormat::Default(s.rest), CurveFormat::Default(s.length)));
 }
 
 float SegmentLength(const std::vector<Vec3>& points, std::size_t k) {

@@ -10,6 +10,7 @@ QuadSpline::QuadSpline(const std::vector<Vec3>& points, float maxError) {
         return CreateInterval(points[b], points[e], velocities[b], static_cast<float>(b),
                               static_cast<float>(e));
     });
+    IndexIntervals();
 }
 
 QuadSplineInterval3d QuadSpline::CreateInterval(const Vec3& p0, const Vec3& p1, const Vec3& v0, float t0,

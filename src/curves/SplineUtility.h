@@ -23,7 +23,14 @@ public:
     static T Evaluate(const std::vector<IntervalType>& intervals, float t) {
         if (intervals.empty())
             throw CurveError(kEmptyEvaluateMessage);
-        std::size_t index = FirstBeginAfter(intervals, t);
+        return EvaluateBefore<T>(intervals, FirstBeginAfter(intervals, t), t);
+    }
+
+    // The evaluation rule above, given `index`, the first interval whose BeginT is strictly greater
+    // than t (intervals.size() if none), found by the caller. The list must not be empty.
+    template <typename T, typename IntervalType>
+    requires ISplineInterval<IntervalType, T>
+    static T EvaluateBefore(const std::vector<IntervalType>& intervals, std::size_t index, float t) {
         if (index == 0)
             return intervals[0].Evaluate(0.0f);
         if (index < intervals.size())
