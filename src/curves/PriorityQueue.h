@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -15,10 +16,15 @@ class PriorityQueue {
 public:
     // Negative, zero or positive, like a three-way comparison of (x, y).
     using Comparer = std::function<int(const T& x, const T& y)>;
+    // Whether T has its own order (operator<); without it a comparer must be given.
+    static constexpr bool Ordered = requires(const T& a, const T& b) {
+        { a < b } -> std::convertible_to<bool>;
+    };
 
     PriorityQueue(int maxSize, Comparer comparer)
         : _comparer(std::move(comparer)), _heap(Capacity(maxSize)) {}
-    explicit PriorityQueue(int maxSize, int type = 0) : _type(type), _heap(Capacity(maxSize)) {}
+    explicit PriorityQueue(int maxSize, int type = 0) requires Ordered : _type(type),
+                                                                         _heap(Capacity(maxSize)) {}
 
     int Compare(const T& x, const T& y) const {
         if (_comparer)
@@ -145,7 +151,13 @@ private:
     int _count = 0;
 
     static std::size_t Capacity(int maxSize) { return maxSize > 0 ? static_cast<std::size_t>(maxSize) : 0; }
-    static int CompareTo(const T& x, const T& y) { return x < y ? -1 : (y < x ? 1 : 0); }
+    static int CompareTo(const T& x, const T& y) {
+        if constexpr (Ordered) {
+            return x < y ? -1 : (y < x ? 1 : 0);
+        } else {
+            return 0;  // unreachable: without an own order a queue is built with a comparer
+        }
+    }
     static const T& EmptyValue() {
         static const T value{};
         return value;

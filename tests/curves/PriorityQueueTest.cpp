@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(PriorityQueue, ContainsClearAndCapacity) {
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_FALSE(queue.Contains(9));
     EXPECT_THROW(queue.Pop(), CurveError);
+}
+
+}  // namespace
+
+namespace {
+
+// Equal elements: a pushed element stays below an equal parent, and a sifted element stops above an
+// equal child, so equal keys do not leave first-in first-out.
+TEST(PriorityQueue, EqualKeysFollowTheSiftRules) {
+    struct Item {
+        int key;
+        char name;
+    };
+    auto byKey = [](const Item& x, const Item& y) { return x.key - y.key; };
+    struct Case {
+        std::vector<Item> pushes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{1, 'a'}, {1, 'b'}, {1, 'c'}}, "acb"},
+        {{{1, 'a'}, {1, 'b'}, {1, 'c'}, {1, 'd'}}, "adcb"},
+        {{{2, 'a'}, {1, 'b'}, {1, 'c'}, {2, 'd'}}, "bcda"},
+    };
+    for (const Case& c : cases) {
+        PriorityQueue<Item> queue(8, byKey);
+        for (const Item& item : c.pushes)
+            queue.Push(item);
+        std::string order;
+        while (queue.Count() > 0)
+            order += queue.Pop().name;
+        EXPECT_EQ(order, c.expected);
+    }
 }
 
 }  // namespace
