@@ -13,6 +13,8 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
+#include "platform/render/RenderComponents.h"
+#include "platform/render/SdlGlWindow.h"
 
 namespace {
 
@@ -70,10 +72,16 @@ int main(int argc, char** argv) {
     options.width = cmd->width;
     options.height = cmd->height;
     options.screenshotPath = cmd->screenshotPath;
-    if (!cmd->headless) {
-        fmt::print(stderr, "strokeblade: the window is not available in this build yet; running headless\n");
+    RegisterRenderComponents();
+    std::unique_ptr<IWindow> window;
+    if (cmd->headless) {
+        window = std::make_unique<NullWindow>();
+    } else {
+        SdlGlWindow::Options windowOptions;
+        windowOptions.offscreenWhenNoDisplay = !cmd->screenshotPath.empty();
+        window = std::make_unique<SdlGlWindow>(windowOptions);
     }
-    App app(options, std::make_unique<NullWindow>());
+    App app(options, std::move(window));
     GameHost host;
     int levelsLeft = cmd->levels;
     host.onLevelFinished = [&](Main& main, bool win) {

@@ -138,7 +138,7 @@ bool GlRenderer::Init() {
     }
     auto u = [this](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     GLuint s = surfaceProgram_;
-    su_ = {u(s, "uModel"),     u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uInflate"),
+    su_ = {u(s, "uModel"),     u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uHaloStrength"),
            u(s, "uColor"),     u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
            u(s, "uLightDir"),  u(s, "uLightColor"), u(s, "uSkyAmbient"),   u(s, "uGroundAmbient"),
            u(s, "uCameraPos"), u(s, "uFogColor"),   u(s, "uFogRange")};
@@ -242,7 +242,9 @@ void GlRenderer::AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec
     item.material = m ? m.get() : Material::Fallback().get();
     item.model =
         Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(r.offset) * Matrix4x4::Scale(scale);
-    NormalMatrix(rotation, Vec3::Scale(lossy, scale), item.normalMatrix);
+    Vec3 full = Vec3::Scale(lossy, scale);
+    NormalMatrix(rotation, full, item.normalMatrix);
+    item.worldSize = {std::fabs(full.x), std::fabs(full.y), std::fabs(full.z)};
     item.mesh = mesh;
     item.depth = Vec3::Dot(item.model.Column(3) - cameraPos, cameraForward);
     if (item.material->transparent) {
@@ -330,22 +332,43 @@ void GlRenderer::SetFrameUniforms(const Camera& camera, const Matrix4x4& viewPro
     glUniform2f(su_.fogRange, lighting.fogStart, lighting.fogEnd);
 }
 
-void GlRenderer::DrawItems(const std::vector<DrawItem>& items, int mode, float inflate) {
+void GlRenderer::DrawOne(const DrawItem& it, const Matrix4x4& model) {
+    const Material& m = *it.material;
+    glUniformMatrix4fv(su_.model, 1, GL_FALSE, model.m);
+    glUniformMatrix3fv(su_.normalMatrix, 1, GL_FALSE, it.normalMatrix);
+    glUniform4f(su_.color, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1f(su_.emission, m.emission);
+    glUniform1f(su_.smoothness, Mathf::Clamp01(m.smoothness));
+    glBindVertexArray(it.mesh->vao);
+    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+}
+
+void GlRenderer::DrawItems(const std::vector<DrawItem>& items, int mode) {
     if (items.empty())
         return;
     glUseProgram(surfaceProgram_);
     glUniform1i(su_.mode, mode);
-    glUniform1f(su_.inflate, inflate);
-    for (const DrawItem& it : items) {
-        const Material& m = *it.material;
-        glUniformMatrix4fv(su_.model, 1, GL_FALSE, it.model.m);
-        glUniformMatrix3fv(su_.normalMatrix, 1, GL_FALSE, it.normalMatrix);
-        glUniform4f(su_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-        glUniform1f(su_.emission, m.emission);
-        glUniform1f(su_.smoothness, Mathf::Clamp01(m.smoothness));
-        glBindVertexArray(it.mesh->vao);
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++drawCalls_;
+    for (const DrawItem& it : items)
+        DrawOne(it, it.model);
+}
+
+void GlRenderer::DrawHalos() {
+    if (emissive_.empty())
+        return;
+    glUseProgram(surfaceProgram_);
+    glUniform1i(su_.mode, 2);
+    for (int shell = 0; shell < 3; ++shell) {
+        float width = lighting.haloWidths[shell];
+        for (const DrawItem& it : emissive_) {
+            float glow = std::min(it.material->emission, 2.0f);
+            glUniform1f(su_.haloStrength, lighting.haloStrengths[shell] * glow);
+            // Grow each axis by the same world width, however thin the mesh is along it.
+            Vec3 grow;
+            for (int k = 0; k < 3; ++k)
+                grow[k] = 1.0f + 2.0f * width / std::max(it.worldSize[k], 1e-4f);
+            DrawOne(it, it.model * Matrix4x4::Scale(grow));
+        }
     }
 }
 
@@ -399,15 +422,15 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the view keeps the world's left-handed axes, so outward faces wind clockwise
     glDisable(GL_BLEND);
-    DrawItems(opaque_, 0, 0.0f);
-    DrawItems(emissive_, 1, 0.0f);
+    DrawItems(opaque_, 0);
+    DrawItems(emissive_, 1);
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawItems(transparent_, 0, 0.0f);
+    DrawItems(transparent_, 0);
     glBlendFunc(GL_ONE, GL_ONE);
-    DrawItems(emissive_, 2, lighting.haloWidth);
+    DrawHalos();
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawLines(viewProj, camPos);

@@ -35,7 +35,10 @@ public:
         // Distance fog toward the horizon colour (sky box) or the background colour (solid colour).
         float fogStart = 18.0f;
         float fogEnd = 70.0f;
-        float haloWidth = 0.035f;
+        // Emissive glow: shells grown by these widths (world units) around the mesh, each added at its
+        // strength times the material's emission (at most 2).
+        float haloWidths[3] = {0.02f, 0.045f, 0.08f};
+        float haloStrengths[3] = {0.30f, 0.18f, 0.09f};
     };
 
     GlRenderer() = default;
@@ -64,12 +67,13 @@ private:
         const Material* material;
         Matrix4x4 model;
         float normalMatrix[9];
+        Vec3 worldSize;
         const GpuMesh* mesh;
         float depth;
     };
     struct SurfaceUniforms {
-        int model, viewProj, normalMatrix, inflate, color, emission, smoothness, mode, lightDir, lightColor,
-            skyAmbient, groundAmbient, cameraPos, fogColor, fogRange;
+        int model, viewProj, normalMatrix, haloStrength, color, emission, smoothness, mode, lightDir,
+            lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange;
     };
     struct SkyUniforms {
         int right, up, forward, tanHalf, zenith, horizon, ground;
@@ -83,7 +87,9 @@ private:
     void AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward);
     void DrawBackground(const Camera* camera);
     void SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj);
-    void DrawItems(const std::vector<DrawItem>& items, int mode, float inflate);
+    void DrawItems(const std::vector<DrawItem>& items, int mode);
+    void DrawHalos();
+    void DrawOne(const DrawItem& item, const Matrix4x4& model);
     void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
 
     bool ready_ = false;

@@ -4,20 +4,19 @@
 // the version line is prepended when they are compiled.
 namespace GlShaders {
 
-// Lit and emissive surfaces (meshes). uMode: 0 lit, 1 emissive core, 2 emissive halo (inflated, additive).
+// Lit and emissive surfaces (meshes). uMode: 0 lit, 1 emissive core, 2 emissive halo shell (a grown copy of
+// the mesh drawn additively at uHaloStrength).
 inline constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
-uniform float uInflate;
 out vec3 vNormal;
 out vec3 vWorld;
 void main() {
     vec3 n = normalize(uNormalMatrix * aNormal);
     vec4 w = uModel * vec4(aPosition, 1.0);
-    w.xyz += n * uInflate;
     vNormal = n;
     vWorld = w.xyz;
     gl_Position = uViewProj * w;
@@ -32,6 +31,7 @@ uniform vec4 uColor;
 uniform float uEmission;
 uniform float uSmoothness;
 uniform int uMode;
+uniform float uHaloStrength;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -45,8 +45,7 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorld);
     if (uMode == 2) {
         float facing = abs(dot(n, v));
-        float a = facing * facing * 0.55;
-        fragColor = vec4(uColor.rgb * a, 1.0);
+        fragColor = vec4(uColor.rgb * uHaloStrength * (0.4 + 0.6 * facing), 1.0);
         return;
     }
     vec3 rgb;

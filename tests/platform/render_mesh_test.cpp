@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/render/PrimitiveMesh.h"
+#include "platform/render/SdlGlWindow.h"
+
+namespace {
+
+// Every triangle winds outward (the renderer culls by winding) and its corners' normals agree with it.
+void ExpectOutwardWinding(const PrimitiveMesh& m, const std::string& what) {
+    ASSERT_FALSE(m.indices.empty()) << what;
+    ASSERT_EQ(m.indices.size() % 3, 0u) << what;
+    int checked = 0;
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+        for (int k = 0; k < 3; ++k)
+            ASSERT_LT(m.indices[t + k], m.vertices.size()) << what;
+        const MeshVertex& a = m.vertices[m.indices[t]];
+        const MeshVertex& b = m.vertices[m.indices[t + 1]];
+        const MeshVertex& c = m.vertices[m.indices[t + 2]];
+        Vec3 n = Vec3::Cross(b.position - a.position, c.position - a.position);
+        if (n.SqrMagnitude() < 1e-12f)
+            continue;  // degenerate triangles at the poles
+        Vec3 avg = a.normal + b.normal + c.normal;
+        EXPECT_GT(Vec3::Dot(n, avg), 0.0f) << what << " triangle " << t / 3;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << what;
+}
+
+TEST(RenderMeshTest, PrimitivesWindOutwardWithUnitNormals) {
+    const std::pair<const char*, PrimitiveMesh> meshes[] = {{"box", PrimitiveMesh::Box()},
+                                                            {"sphere", PrimitiveMesh::Sphere()},
+                                                            {"capsule", PrimitiveMesh::Capsule(2.5f)},
+                                                            {"cylinder", PrimitiveMesh::Cylinder()},
+                                                            {"quad", PrimitiveMesh::Quad()}};
+    for (const auto& [name, mesh] : meshes) {
+        ExpectOutwardWinding(mesh, name);
+        for (const MeshVertex& v : mesh.vertices)
+            EXPECT_NEAR(v.normal.Magnitude(), 1.0f, 1e-4f) << name;
+    }
+}
+
+TEST(RenderMeshTest, PrimitivesHaveUnitSizes) {
+    struct Case {
+        PrimitiveMesh mesh;
+        Vec3 min, max;
+    } cases[] = {
+        {PrimitiveMesh::Box(), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {PrimitiveMesh::Sphere(), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {PrimitiveMesh::Cylinder(), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {PrimitiveMesh::Capsule(3.0f), {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}},
+        {PrimitiveMesh::Capsule(0.5f), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  // too short: a sphere
+        {PrimitiveMesh::Quad(), {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+    };
+    for (const Case& c : cases) {
+        Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (const MeshVertex& v : c.mesh.vertices) {
+            lo = Vec3::Min(lo, v.position);
+            hi = Vec3::Max(hi, v.position);
+        }
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], c.min[k], 1e-4f);
+            EXPECT_NEAR(hi[k], c.max[k], 1e-4f);
+        }
+    }
+    for (const MeshVertex& v : PrimitiveMesh::Sphere().vertices)
+        EXPECT_NEAR(v.position.Magnitude(), 0.5f, 1e-4f);
+    EXPECT_EQ(PrimitiveMesh::Quad().vertices[0].normal, Vec3(0, 0, -1));
+}
+
+TEST(RenderMeshTest, ShapeNames) {
+    PrimitiveMesh::Shape s = PrimitiveMesh::Shape::Quad;
+    EXPECT_TRUE(PrimitiveMesh::ShapeFromName("capsule", s));
+    EXPECT_EQ(s, PrimitiveMesh::Shape::Capsule);
+    EXPECT_FALSE(PrimitiveMesh::ShapeFromName("Capsule", s));
+    EXPECT_FALSE(PrimitiveMesh::ShapeFromName("", s));
+}
+
+TEST(RenderWindowTest, WindowPointsBecomePixelsFromTheBottomLeft) {
+    struct Case {
+        float x, y;
+        int ww, wh, dw, dh;
+        Vec2 expected;
+    } cases[] = {
+        {0, 0, 540, 960, 540, 960, {0, 960}},           // top left
+        {540, 960, 540, 960, 540, 960, {540, 0}},       // bottom right
+        {100, 200, 540, 960, 1080, 1920, {200, 1520}},  // high density: drawable pixels are twice the points
+        {10, 10, 0, 0, 540, 960, {10, 950}},            // no size yet: no division by zero
+    };
+    for (const Case& c : cases) {
+        Vec2 p = SdlGlWindow::WindowToPixels(c.x, c.y, c.ww, c.wh, c.dw, c.dh);
+        EXPECT_FLOAT_EQ(p.x, c.expected.x);
+        EXPECT_FLOAT_EQ(p.y, c.expected.y);
+    }
+}
+
+}  // namespace

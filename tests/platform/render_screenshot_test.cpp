@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/render/Camera.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+// The game binary drawing the scene in tests/platform/render_assets offscreen; its screenshot, loaded.
+class RenderScreenshotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("strokeblade_render_" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "data");
+        fs::path shot = dir_ / "out.png";
+        std::string assets = std::string(STROKEBLADE_SOURCE_DIR) + "/tests/platform/render_assets";
+        std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
+                          "' --screenshot '" + shot.string() + "' --frames 10 --data-dir '" +
+                          (dir_ / "data").string() + "' --assets '" + assets + "' > '" +
+                          (dir_ / "run.log").string() + "' 2>&1";
+        exitCode_ = std::system(cmd.c_str());
+        int channels = 0;
+        pixels_ = stbi_load(shot.string().c_str(), &width_, &height_, &channels, 3);
+    }
+    static void TearDownTestSuite() {
+        if (pixels_)
+            stbi_image_free(pixels_);
+        pixels_ = nullptr;
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void SetUp() override {
+        ASSERT_EQ(exitCode_, 0) << "see " << (dir_ / "run.log");
+        ASSERT_NE(pixels_, nullptr) << "no screenshot; see " << (dir_ / "run.log");
+        // The same view as the scene's camera, to find where things must appear.
+        SceneManager::Reset();
+        Screen::Set(width_, height_, 160.0f);
+        GameObject* o = GameObject::Create("Camera");
+        o->transform()->SetPosition({0, 1, -10});
+        camera_ = o->AddComponent<Camera>();
+        camera_->fieldOfView = 40.0f;
+    }
+    void TearDown() override {
+        SceneManager::Reset();
+        Screen::Set(540, 960, 160.0f);
+    }
+
+    // The pixel at screen point (x, y), counted from the bottom left.
+    Rgb At(float x, float y) const {
+        int px = static_cast<int>(x);
+        int row = height_ - 1 - static_cast<int>(y);
+        const unsigned char* p = pixels_ + (static_cast<size_t>(row) * static_cast<size_t>(width_) + px) * 3;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+    Rgb AtWorld(const Vec3& p) const {
+        Vec3 s = camera_->WorldToScreenPoint(p);
+        return At(s.x, s.y);
+    }
+
+    static inline fs::path dir_;
+    static inline int exitCode_ = -1;
+    static inline unsigned char* pixels_ = nullptr;
+    static inline int width_ = 0, height_ = 0;
+    Camera* camera_ = nullptr;
+};
+
+// Lit colours are the material colour times one brightness: same hue, any reasonable strength (ambient plus
+// direct light may exceed the albedo).
+void ExpectShadeOf(const Rgb& px, const Rgb& albedo, const char* what) {
+    float k = (px.r * albedo.r + px.g * albedo.g + px.b * albedo.b) /
+              (albedo.r * albedo.r + albedo.g * albedo.g + albedo.b * albedo.b);
+    EXPECT_GT(k, 0.5f) << what;
+    EXPECT_LT(k, 1.6f) << what;
+    EXPECT_NEAR(px.r, albedo.r * k, 0.06f) << what;
+    EXPECT_NEAR(px.g, albedo.g * k, 0.06f) << what;
+    EXPECT_NEAR(px.b, albedo.b * k, 0.06f) << what;
+}
+
+void ExpectColor(const Rgb& px, const Rgb& c, float tol, const char* what) {
+    EXPECT_NEAR(px.r, c.r, tol) << what;
+    EXPECT_NEAR(px.g, c.g, tol) << what;
+    EXPECT_NEAR(px.b, c.b, tol) << what;
+}
+
+TEST_F(RenderScreenshotTest, FrameHasTheWindowSize) {
+    EXPECT_EQ(width_, 540);
+    EXPECT_EQ(height_, 960);
+}
+
+TEST_F(RenderScreenshotTest, LitBoxShowsItsMaterialColourWhereTheCameraProjectsIt) {
+    // The face toward the camera, at several points inside its outline.
+    for (const Vec3& p : {Vec3{0, 1, -1}, Vec3{-0.7f, 0.4f, -1}, Vec3{0.7f, 1.7f, -1}}) {
+        ExpectShadeOf(AtWorld(p), {0.9f, 0.15f, 0.1f}, "red box");
+    }
+    // Just outside its left and right edges there is no red.
+    for (const Vec3& p : {Vec3{-1.15f, 1.5f, -1}, Vec3{1.15f, 1.5f, -1}}) {
+        Rgb px = AtWorld(p);
+        EXPECT_LT(px.r - px.b, 0.2f);
+    }
+}
+
+TEST_F(RenderScreenshotTest, BackgroundAndFloorFillTheRest) {
+    const Rgb background{0.1f, 0.2f, 0.3f};
+    ExpectColor(At(10, static_cast<float>(height_) - 10), background, 0.01f, "top left");
+    ExpectColor(At(static_cast<float>(width_) - 10, static_cast<float>(height_) - 10), background, 0.01f,
+                "top right");
+    // The floor near the bottom of the screen, lit from above: a neutral grey.
+    Rgb floor = At(static_cast<float>(width_) * 0.5f, 20);
+    ExpectShadeOf(floor, {0.5f, 0.5f, 0.5f}, "floor");
+}
+
+TEST_F(RenderScreenshotTest, EmissiveBoxGlowsAndLineIsDrawn) {
+    Rgb core = AtWorld({1.2f, 3.4f, -0.4f});
+    EXPECT_GT(core.b, 0.95f);
+    EXPECT_GT(core.b, core.r + 0.3f);
+    // The halo lifts the background just beyond the box's edge.
+    Vec3 edge = camera_->WorldToScreenPoint({1.6f, 3.4f, -0.4f});
+    Rgb beyond = At(edge.x + 2.0f, edge.y);
+    Rgb far = At(edge.x + 40.0f, edge.y);
+    EXPECT_GT(beyond.b, far.b + 0.03f);
+    ExpectColor(far, {0.1f, 0.2f, 0.3f}, 0.01f, "beside the glow");
+    ExpectColor(AtWorld({-1.2f, 3.6f, 0}), {0.1f, 0.9f, 0.2f}, 0.02f, "line");
+}
+
+}  // namespace
