@@ -6,6 +6,7 @@
 
 #include "CurveTestUtil.h"
 #include "curves/CubicSpline.h"
+#include "curves/ErrorBoundedFit.h"
 #include "curves/QuadSpline.h"
 
 namespace {
@@ -147,6 +148,14 @@ TEST(ErrorBoundedSpline, IntervalFactoriesMatchEndValuesAndVelocities) {
     EXPECT_TRUE(Vec3Near(quad.Evaluate(2.0f), p0, 1e-5f));
     EXPECT_TRUE(Vec3Near(quad.Evaluate(5.0f), p1, 1e-5f));
     EXPECT_TRUE(Vec3Near(quad.EvaluateDerivative(2.0f), v0, 1e-5f));
+}
+
+// The fit loop cannot stall (its first candidate of every run is always accepted), so the no-progress
+// error is only reachable through a broken invariant; its text is fixed, trailing blank included.
+TEST(ErrorBoundedSpline, NoProgressErrorKeepsItsFixedText) {
+    EXPECT_STREQ(ErrorBoundedFit::kNoProgressMessage,
+                 "\xE9\xA6\xAC\xE9\xB9\xBF\xE3\x81\xAA!!"
+                 "\xE9\x80\xB2\xE3\x82\x93\xE3\x81\xA7\xE3\x81\xAA\xE3\x81\x84!! ");
 }
 
 }  // namespace
