@@ -88,7 +88,8 @@ uniform vec3 uGround;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 d = normalize(uForward + uRight * (vNdc.x * uTanHalf.x) + uUp * (vNdc.y * uTanHalf.y));
-    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, pow(-d.y, 0.4));
+    // Below the horizon the haze holds for a while, so a floor's far edge melts into it.
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.05, 0.5, -d.y));
     fragColor = vec4(c, 1.0);
 }
 )";
