@@ -1,0 +1,836 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/ICollisionHandler.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace {
+
+constexpr int kBodyTag = 1;
+constexpr int kStaticTag = 2;
+constexpr int kMaxPointsPerPair = 4;
+
+// Runs a whole fixed step as `substeps` internal steps with the step's forces and gravity held throughout.
+class FixedStepWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void StepFixed(btScalar deltaTime, int substeps) {
+        btScalar h = deltaTime / static_cast<btScalar>(substeps);
+        saveKinematicState(deltaTime);
+        applyGravity();
+        for (int i = 0; i < substeps; ++i)
+            internalSingleStepSimulation(h);
+        clearForces();
+    }
+};
+
+btTransform ObjectPose(const Transform* t) {
+    return ToBt(t->position(), t->rotation());
+}
+
+btTransform ColliderPose(const Collider* c) {
+    const Transform* t = c->transform();
+    return ToBt(t->TransformPoint(c->center), t->rotation());
+}
+
+Vec3 AbsScale(const Transform* t) {
+    Vec3 s = t->lossyScale();
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+int Depth(const Transform* t) {
+    int d = 0;
+    for (const Transform* p = t->parent(); p; p = p->parent())
+        ++d;
+    return d;
+}
+
+// Inertia of a body without colliders: a small solid sphere.
+btVector3 FallbackInertia(float mass) {
+    float i = 0.4f * mass * 0.1f * 0.1f;
+    return btVector3(i, i, i);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    FixedStepWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // Length of one internal step, for the joints' break impulses.
+    float substep = 0.005f;
+};
+
+// One touching collider pair seen in one internal step. Side a is the collider with the lower address.
+struct PhysicsWorld::PairContact {
+    Collider* a;
+    Collider* b;
+    Rigidbody* bodyA;
+    Rigidbody* bodyB;
+    unsigned sequence;
+    int count;
+    Vec3 velocityA;
+    Vec3 velocityB;
+    Vec3 points[kMaxPointsPerPair];
+    // Pointing from b toward a.
+    Vec3 normals[kMaxPointsPerPair];
+    float separations[kMaxPointsPerPair];
+};
+
+struct PhysicsWorld::PairKey {
+    const Collider* a;
+    const Collider* b;
+    const Rigidbody* bodyA;
+    const Rigidbody* bodyB;
+
+    auto Tie() const { return std::tie(a, b, bodyA, bodyB); }
+    bool operator<(const PairKey& o) const { return Tie() < o.Tie(); }
+    bool operator==(const PairKey& o) const { return Tie() == o.Tie(); }
+};
+
+namespace {
+std::unique_ptr<PhysicsWorld>& CurrentSlot() {
+    static std::unique_ptr<PhysicsWorld> world;
+    return world;
+}
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
+    impl_->world.setGravity(ToBt(settings_.gravity));
+    impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
+    settings_.substeps = std::max(1, settings_.substeps);
+    impl_->world.setInternalTickCallback(
+        [](btDynamicsWorld* w, btScalar) {
+            static_cast<PhysicsWorld*>(w->getWorldUserInfo())->AfterSubstep();
+        },
+        this, false);
+    substepContacts_.reserve(256);
+    previousKeys_.reserve(256);
+    currentKeys_.reserve(256);
+    deliveryPoints_.reserve(kMaxPointsPerPair);
+    handlers_.reserve(16);
+}
+
+PhysicsWorld::PhysicsWorld() : PhysicsWorld(Settings{}) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Joint* j : joints_) {
+        DestroyConstraint(j);
+        j->world_ = nullptr;
+    }
+    for (Rigidbody* b : bodies_) {
+        if (b->body_)
+            impl_->world.removeRigidBody(b->body_.get());
+        b->body_.reset();
+        b->compound_.reset();
+        b->colliders_.clear();
+        b->world_ = nullptr;
+    }
+    for (Collider* c : colliders_) {
+        RemoveStatic(c);
+        c->shape_.reset();
+        c->owner_ = nullptr;
+        c->assigned_ = false;
+        c->world_ = nullptr;
+    }
+}
+
+PhysicsWorld& PhysicsWorld::Current() {
+    auto& slot = CurrentSlot();
+    if (!slot)
+        slot = std::make_unique<PhysicsWorld>();
+    return *slot;
+}
+
+void PhysicsWorld::ResetCurrent(const Settings& settings) {
+    auto& slot = CurrentSlot();
+    slot.reset();
+    slot = std::make_unique<PhysicsWorld>(settings);
+}
+
+void PhysicsWorld::ResetCurrent() {
+    ResetCurrent(Settings{});
+}
+
+btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() const {
+    return &impl_->world;
+}
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    settings_.gravity = g;
+    impl_->world.setGravity(ToBt(g));
+    for (Rigidbody* b : bodies_) {
+        if (b->body_)
+            b->ApplyProperties();
+    }
+}
+
+void PhysicsWorld::SetSubsteps(int substeps) {
+    settings_.substeps = std::max(1, substeps);
+    for (Joint* j : joints_)
+        OnBreakThresholdsChanged(j);
+}
+
+void PhysicsWorld::SetSolverIterations(int iterations) {
+    settings_.solverIterations = std::max(1, iterations);
+    impl_->world.getSolverInfo().m_numIterations = settings_.solverIterations;
+}
+
+// ---- Registration ----
+
+void PhysicsWorld::Add(Rigidbody* body) {
+    body->world_ = this;
+    bodies_.push_back(body);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Rigidbody* body) {
+    if (body->world_ != this)
+        return;
+    for (Joint* j : joints_) {
+        if (!j->constraint_)
+            continue;
+        if (j->GetComponent<Rigidbody>() == body || j->connectedBody.Raw() == body) {
+            DestroyConstraint(j);
+            j->pending_ = false;  // a joint that lost a body stays inert
+        }
+    }
+    DestroyBody(body);
+    for (Collider* c : colliders_) {
+        if (c->owner_ == body) {
+            c->owner_ = nullptr;
+            c->assigned_ = false;
+        }
+    }
+    std::erase(bodies_, body);
+    body->world_ = nullptr;
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Add(Collider* collider) {
+    collider->world_ = this;
+    colliders_.push_back(collider);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Collider* collider) {
+    if (collider->world_ != this)
+        return;
+    std::erase(colliders_, collider);
+    collider->world_ = nullptr;
+    if (collider->assigned_ && collider->owner_) {
+        Rigidbody* owner = collider->owner_;
+        collider->owner_ = nullptr;
+        collider->assigned_ = false;
+        // Rebuilt at once: the compound must not keep a shape that is about to go.
+        if (owner->body_)
+            RebuildShapes(owner);
+    } else {
+        RemoveStatic(collider);
+    }
+    collider->assigned_ = false;
+    collider->shape_.reset();
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Add(Joint* joint) {
+    joint->world_ = this;
+    joint->pending_ = true;
+    joints_.push_back(joint);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::Remove(Joint* joint) {
+    if (joint->world_ != this)
+        return;
+    DestroyConstraint(joint);
+    std::erase(joints_, joint);
+    joint->world_ = nullptr;
+}
+
+// ---- Structure ----
+
+void PhysicsWorld::SyncStructure() {
+    if (!structureDirty_)
+        return;
+    structureDirty_ = false;
+    for (Rigidbody* b : bodies_) {
+        if (!b->body_ && b->gameObject() && !b->IsDestroyed())
+            CreateBody(b);
+    }
+    AssignColliders();
+    for (Rigidbody* b : bodies_) {
+        if (b->body_ && b->shapesDirty_)
+            RebuildShapes(b);
+    }
+    for (Rigidbody* b : bodies_)
+        b->depth_ = Depth(b->transform());
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+    for (Joint* j : joints_) {
+        if (j->pending_ && !j->constraint_)
+            CreateConstraint(j);
+    }
+}
+
+void PhysicsWorld::AssignColliders() {
+    for (Collider* c : colliders_) {
+        if (!c->gameObject() || c->IsDestroyed())
+            continue;
+        Rigidbody* owner = c->gameObject()->GetComponentInParent<Rigidbody>();
+        if (owner && owner->world_ != this)
+            owner = nullptr;
+        if (c->assigned_ && owner == c->owner_)
+            continue;
+        if (c->assigned_) {
+            if (c->owner_) {
+                c->owner_->shapesDirty_ = true;
+            } else {
+                RemoveStatic(c);
+            }
+        }
+        c->owner_ = owner;
+        c->assigned_ = true;
+        if (owner) {
+            owner->shapesDirty_ = true;
+        } else {
+            AddStatic(c);
+        }
+    }
+}
+
+void PhysicsWorld::CreateBody(Rigidbody* b) {
+    b->compound_ = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(b->mass_, nullptr, b->compound_.get(),
+                                                  FallbackInertia(b->mass_));
+    info.m_startWorldTransform = ObjectPose(b->transform());
+    b->body_ = std::make_unique<btRigidBody>(info);
+    b->body_->setUserIndex(kBodyTag);
+    b->body_->setUserPointer(b);
+    b->comPosition_ = Vec3{};
+    b->comRotation_ = Quat{};
+    b->ApplyProperties();
+    b->body_->setLinearVelocity(ToBt(b->pendingVelocity_));
+    b->body_->setAngularVelocity(ToBt(b->pendingAngularVelocity_));
+    b->pendingVelocity_ = Vec3{};
+    b->pendingAngularVelocity_ = Vec3{};
+    b->writtenLocalPosition_ = b->transform()->localPosition();
+    b->writtenLocalRotation_ = b->transform()->localRotation();
+    b->shapesDirty_ = true;
+    impl_->world.addRigidBody(b->body_.get());
+}
+
+void PhysicsWorld::DestroyBody(Rigidbody* b) {
+    if (b->body_)
+        impl_->world.removeRigidBody(b->body_.get());
+    b->body_.reset();
+    b->compound_.reset();
+    b->colliders_.clear();
+}
+
+void PhysicsWorld::RebuildShapes(Rigidbody* b) {
+    b->shapesDirty_ = false;
+    btRigidBody* body = b->body_.get();
+    // The object's pose as simulated so far, kept through the change of centre of mass.
+    btTransform oldCom = ToBt(b->comPosition_, b->comRotation_);
+    btTransform objectPose = body->getWorldTransform() * oldCom.inverse();
+    btTransform objectInverse = ObjectPose(b->transform()).inverse();
+
+    b->colliders_.clear();
+    for (Collider* c : colliders_) {
+        if (c->assigned_ && c->owner_ == b && !c->IsDestroyed())
+            b->colliders_.push_back(c);
+    }
+    impl_->world.removeRigidBody(body);
+    while (b->compound_->getNumChildShapes() > 0)
+        b->compound_->removeChildShapeByIndex(0);
+
+    std::vector<btTransform> locals;
+    std::vector<btScalar> masses;
+    float totalVolume = 0.0f;
+    for (Collider* c : b->colliders_) {
+        Vec3 scale = AbsScale(c->transform());
+        c->shape_ = c->CreateShape(scale);
+        locals.push_back(objectInverse * ColliderPose(c));
+        float v = std::max(c->Volume(scale), 1e-9f);
+        masses.push_back(v);
+        totalVolume += v;
+    }
+    btTransform principal = btTransform::getIdentity();
+    btVector3 inertia = FallbackInertia(b->mass_);
+    if (!b->colliders_.empty()) {
+        btCompoundShape temp(false);
+        for (size_t i = 0; i < b->colliders_.size(); ++i) {
+            masses[i] = masses[i] / totalVolume * b->mass_;
+            temp.addChildShape(locals[i], b->colliders_[i]->shape_.get());
+        }
+        temp.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+        btTransform toPrincipal = principal.inverse();
+        for (size_t i = 0; i < b->colliders_.size(); ++i) {
+            b->compound_->addChildShape(toPrincipal * locals[i], b->colliders_[i]->shape_.get());
+        }
+        btScalar floor = 1e-6f * std::max(b->mass_, 1e-3f);
+        inertia.setMax(btVector3(floor, floor, floor));
+    }
+    b->comPosition_ = FromBt(principal.getOrigin());
+    b->comRotation_ = FromBt(principal.getRotation());
+    b->localInertia_ = FromBt(inertia);
+    b->body_->setWorldTransform(objectPose * principal);
+    b->body_->setInterpolationWorldTransform(b->body_->getWorldTransform());
+    b->ApplyProperties();
+    impl_->world.addRigidBody(body);
+}
+
+void PhysicsWorld::AddStatic(Collider* c) {
+    if (c->staticObject_)
+        return;
+    c->shape_ = c->CreateShape(AbsScale(c->transform()));
+    c->staticObject_ = std::make_unique<btCollisionObject>();
+    c->staticObject_->setCollisionShape(c->shape_.get());
+    c->staticObject_->setWorldTransform(ColliderPose(c));
+    c->staticObject_->setUserIndex(kStaticTag);
+    c->staticObject_->setUserPointer(c);
+    c->staticObject_->setFriction(0.6f);
+    c->writtenLocalPosition_ = c->transform()->localPosition();
+    c->writtenLocalRotation_ = c->transform()->localRotation();
+    impl_->world.addCollisionObject(c->staticObject_.get(), btBroadphaseProxy::StaticFilter,
+                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void PhysicsWorld::RemoveStatic(Collider* c) {
+    if (!c->staticObject_)
+        return;
+    impl_->world.removeCollisionObject(c->staticObject_.get());
+    c->staticObject_.reset();
+}
+
+// ---- Joints ----
+
+float PhysicsWorld::BreakImpulse(const Joint* j) const {
+    float limit = std::min(j->breakForce_, j->breakTorque_);
+    if (!std::isfinite(limit))
+        return SIMD_INFINITY;
+    return std::max(limit, 0.0f) * impl_->substep;
+}
+
+void PhysicsWorld::OnBreakThresholdsChanged(Joint* j) {
+    if (j->constraint_)
+        j->constraint_->setBreakingImpulseThreshold(BreakImpulse(j));
+}
+
+void PhysicsWorld::CreateConstraint(Joint* j) {
+    Rigidbody* a = j->GetComponent<Rigidbody>();
+    if (!a || a->world_ != this) {
+        Log::Errorf("Joint on '{}': the object has no Rigidbody; the joint does nothing",
+                    j->gameObject()->name);
+        j->pending_ = false;
+        return;
+    }
+    Rigidbody* b = j->connectedBody.Get();
+    if (j->connectedBody.Raw() && !b) {
+        j->pending_ = false;  // its connected body is gone
+        return;
+    }
+    if (!a->body_ || (b && !b->body_))
+        return;  // waits for the bodies to join
+    const Transform* t = j->transform();
+    btVector3 x = ToBt(t->rotation() * j->axis).normalized();
+    btVector3 y = ToBt(t->rotation() * j->secondaryAxis);
+    y = (y - x * x.dot(y));
+    if (y.length2() < 1e-10f) {
+        btVector3 unused;
+        btPlaneSpace1(x, y, unused);
+    }
+    y.normalize();
+    btVector3 z = x.cross(y);
+    btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+    btTransform frame(basis, ToBt(t->TransformPoint(j->anchor)));
+    btTransform frameA = a->body_->getWorldTransform().inverse() * frame;
+    btTransform frameB = b ? b->body_->getWorldTransform().inverse() * frame : frame;
+    std::unique_ptr<btTypedConstraint> c =
+        j->CreateConstraint(*a->body_, b ? b->body_.get() : nullptr, frameA, frameB, impl_->substep);
+    if (!c) {
+        j->pending_ = false;
+        return;
+    }
+    c->setBreakingImpulseThreshold(BreakImpulse(j));
+    impl_->world.addConstraint(c.get(), !j->enableCollision);
+    j->constraint_ = std::move(c);
+    j->pending_ = false;
+}
+
+void PhysicsWorld::DestroyConstraint(Joint* j) {
+    if (!j->constraint_)
+        return;
+    btTypedConstraint* c = j->constraint_.get();
+    c->getRigidBodyA().activate(true);
+    c->getRigidBodyB().activate(true);
+    impl_->world.removeConstraint(c);
+    j->constraint_.reset();
+}
+
+void PhysicsWorld::BreakJoint(Joint* j) {
+    DestroyConstraint(j);
+    GameObject::Destroy(j);
+}
+
+void PhysicsWorld::BreakJoints(bool zeroThresholdsOnly) {
+    jointBuffer_.clear();
+    for (Joint* j : joints_) {
+        if (!j->constraint_)
+            continue;
+        bool doBreak = zeroThresholdsOnly ? (j->breakForce_ <= 0.0f || j->breakTorque_ <= 0.0f)
+                                          : !j->constraint_->isEnabled();
+        if (doBreak)
+            jointBuffer_.push_back(j);
+    }
+    for (Joint* j : jointBuffer_)
+        BreakJoint(j);
+}
+
+// ---- Stepping ----
+
+void PhysicsWorld::Step(float deltaTime) {
+    if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime))
+        return;
+    if (stepping_) {
+        Log::Error("PhysicsWorld::Step called from inside a step; ignored");
+        return;
+    }
+    stepping_ = true;
+    PushTransforms();
+    SyncStructure();
+    float substep = deltaTime / static_cast<float>(settings_.substeps);
+    if (substep != impl_->substep) {
+        impl_->substep = substep;
+        for (Joint* j : joints_)
+            OnBreakThresholdsChanged(j);
+    }
+    BreakJoints(true);
+    ApplyForces();
+    substepContacts_.clear();
+    impl_->world.StepFixed(deltaTime, settings_.substeps);
+    BreakJoints(false);
+    PullTransforms();
+    DeliverContacts();
+    ++stepCount_;
+    stepping_ = false;
+}
+
+void PhysicsWorld::PushTransforms() {
+    teleportBuffer_.clear();
+    for (Rigidbody* b : bodies_) {
+        if (!b->body_)
+            continue;
+        const Transform* t = b->transform();
+        if (b->isKinematic_) {
+            b->body_->setWorldTransform(ObjectPose(t) * ToBt(b->comPosition_, b->comRotation_));
+            continue;
+        }
+        if (t->localPosition() != b->writtenLocalPosition_ ||
+            t->localRotation() != b->writtenLocalRotation_) {
+            teleportBuffer_.push_back(b);
+        }
+    }
+    if (!teleportBuffer_.empty()) {
+        // A moved object carries the bodies below it along.
+        for (Rigidbody* b : bodies_) {
+            if (!b->body_ || b->isKinematic_)
+                continue;
+            for (Rigidbody* moved : teleportBuffer_) {
+                if (b->transform()->IsChildOf(moved->transform())) {
+                    Teleport(b);
+                    break;
+                }
+            }
+        }
+    }
+    for (Collider* c : colliders_) {
+        if (!c->staticObject_)
+            continue;
+        const Transform* t = c->transform();
+        if (t->localPosition() == c->writtenLocalPosition_ && t->localRotation() == c->writtenLocalRotation_)
+            continue;
+        c->staticObject_->setWorldTransform(ColliderPose(c));
+        c->writtenLocalPosition_ = t->localPosition();
+        c->writtenLocalRotation_ = t->localRotation();
+        impl_->world.updateSingleAabb(c->staticObject_.get());
+    }
+}
+
+void PhysicsWorld::Teleport(Rigidbody* b) {
+    const Transform* t = b->transform();
+    btTransform pose = ObjectPose(t) * ToBt(b->comPosition_, b->comRotation_);
+    b->body_->setWorldTransform(pose);
+    b->body_->setInterpolationWorldTransform(pose);
+    b->body_->activate(true);
+    b->writtenLocalPosition_ = t->localPosition();
+    b->writtenLocalRotation_ = t->localRotation();
+}
+
+void PhysicsWorld::ApplyForces() {
+    const Vec3 zero{};
+    for (Rigidbody* b : bodies_) {
+        btRigidBody* body = b->body_.get();
+        if (!body)
+            continue;
+        if (b->force_ == zero && b->forceAcceleration_ == zero && b->torque_ == zero &&
+            b->torqueAcceleration_ == zero) {
+            continue;
+        }
+        if (!b->isKinematic_) {
+            btVector3 force = ToBt(b->force_ + b->forceAcceleration_ * b->mass_);
+            // World inertia tensor times the angular acceleration: R * I * R^T * a.
+            const btMatrix3x3& r = body->getWorldTransform().getBasis();
+            btVector3 local = ToBt(b->torqueAcceleration_) * r;
+            btVector3 torque = ToBt(b->torque_) + r * (local * ToBt(b->localInertia_));
+            body->applyCentralForce(force);
+            body->applyTorque(torque);
+            body->activate(true);
+        }
+        b->force_ = zero;
+        b->forceAcceleration_ = zero;
+        b->torque_ = zero;
+        b->torqueAcceleration_ = zero;
+    }
+}
+
+void PhysicsWorld::AfterSubstep() {
+    ClampAngularVelocities();
+    CollectContacts();
+}
+
+void PhysicsWorld::ClampAngularVelocities() {
+    for (Rigidbody* b : bodies_) {
+        btRigidBody* body = b->body_.get();
+        if (!body || !body->isActive())
+            continue;
+        btVector3 w = body->getAngularVelocity();
+        float limit = b->maxAngularVelocity_;
+        float len2 = w.length2();
+        if (len2 > limit * limit)
+            body->setAngularVelocity(w * (limit / std::sqrt(len2)));
+    }
+}
+
+Collider* PhysicsWorld::ColliderOf(const void* object, int childIndex) const {
+    const auto* o = static_cast<const btCollisionObject*>(object);
+    if (o->getUserIndex() == kStaticTag)
+        return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyTag)
+        return nullptr;
+    const auto* b = static_cast<const Rigidbody*>(o->getUserPointer());
+    const auto& list = b->colliders_;
+    if (childIndex >= 0 && childIndex < static_cast<int>(list.size()))
+        return list[static_cast<size_t>(childIndex)];
+    return list.size() == 1 ? list[0] : nullptr;
+}
+
+void PhysicsWorld::CollectContacts() {
+    btDispatcher* dispatcher = impl_->world.getDispatcher();
+    int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        int n = m->getNumContacts();
+        if (n == 0)
+            continue;
+        PairContact pc;
+        pc.count = 0;
+        pc.a = nullptr;
+        pc.b = nullptr;
+        for (int k = 0; k < n && pc.count < kMaxPointsPerPair; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > settings_.contactOffset)
+                continue;
+            Collider* ca = ColliderOf(m->getBody0(), p.m_index0);
+            Collider* cb = ColliderOf(m->getBody1(), p.m_index1);
+            if (!ca || !cb)
+                continue;
+            if (pc.count == 0) {
+                pc.a = ca;
+                pc.b = cb;
+            } else if (ca != pc.a || cb != pc.b) {
+                continue;
+            }
+            pc.points[pc.count] = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+            pc.normals[pc.count] = FromBt(p.m_normalWorldOnB);
+            pc.separations[pc.count] = p.getDistance();
+            ++pc.count;
+        }
+        if (pc.count == 0)
+            continue;
+        pc.bodyA = pc.a->owner_;
+        pc.bodyB = pc.b->owner_;
+        pc.velocityA = pc.bodyA && pc.bodyA->body_ ? FromBt(pc.bodyA->body_->getLinearVelocity()) : Vec3{};
+        pc.velocityB = pc.bodyB && pc.bodyB->body_ ? FromBt(pc.bodyB->body_->getLinearVelocity()) : Vec3{};
+        if (std::less<const Collider*>()(pc.b, pc.a)) {
+            std::swap(pc.a, pc.b);
+            std::swap(pc.bodyA, pc.bodyB);
+            std::swap(pc.velocityA, pc.velocityB);
+            for (int k = 0; k < pc.count; ++k)
+                pc.normals[k] = -pc.normals[k];
+        }
+        pc.sequence = sequence_++;
+        substepContacts_.push_back(pc);
+    }
+}
+
+void PhysicsWorld::PullTransforms() {
+    for (Rigidbody* b : bodies_) {
+        btRigidBody* body = b->body_.get();
+        if (!body || b->isKinematic_)
+            continue;
+        btTransform pose = body->getWorldTransform() * ToBt(b->comPosition_, b->comRotation_).inverse();
+        Transform* t = b->transform();
+        t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        b->writtenLocalPosition_ = t->localPosition();
+        b->writtenLocalRotation_ = t->localRotation();
+    }
+}
+
+void PhysicsWorld::DeliverContacts() {
+    auto key = [](const PairContact& p) { return PairKey{p.a, p.b, p.bodyA, p.bodyB}; };
+    std::sort(substepContacts_.begin(), substepContacts_.end(),
+              [&](const PairContact& x, const PairContact& y) {
+                  PairKey kx = key(x), ky = key(y);
+                  if (kx < ky)
+                      return true;
+                  if (ky < kx)
+                      return false;
+                  return x.sequence < y.sequence;
+              });
+    // The latest internal step's points stand for each pair.
+    size_t kept = 0;
+    for (size_t i = 0; i < substepContacts_.size(); ++i) {
+        if (i + 1 < substepContacts_.size() && key(substepContacts_[i]) == key(substepContacts_[i + 1]))
+            continue;
+        substepContacts_[kept++] = substepContacts_[i];
+    }
+    substepContacts_.resize(kept);
+    currentKeys_.clear();
+    for (const PairContact& p : substepContacts_)
+        currentKeys_.push_back(key(p));
+    for (const PairContact& p : substepContacts_) {
+        bool begin = !std::binary_search(previousKeys_.begin(), previousKeys_.end(), key(p));
+        Deliver(p, true, begin);
+        Deliver(p, false, begin);
+    }
+    std::swap(previousKeys_, currentKeys_);
+}
+
+void PhysicsWorld::Deliver(const PairContact& p, bool sideA, bool begin) {
+    Collider* self = sideA ? p.a : p.b;
+    Collider* other = sideA ? p.b : p.a;
+    Rigidbody* selfBody = sideA ? p.bodyA : p.bodyB;
+    Rigidbody* otherBody = sideA ? p.bodyB : p.bodyA;
+    if (self->IsDestroyed() || other->IsDestroyed())
+        return;
+    if ((selfBody && selfBody->IsDestroyed()) || (otherBody && otherBody->IsDestroyed()))
+        return;
+    GameObject* target = selfBody ? selfBody->gameObject() : self->gameObject();
+    GameObject* otherObject = otherBody ? otherBody->gameObject() : other->gameObject();
+    if (!target || target->IsDestroyed())
+        return;
+    deliveryPoints_.clear();
+    float sign = sideA ? 1.0f : -1.0f;
+    for (int k = 0; k < p.count; ++k) {
+        deliveryPoints_.push_back(
+            ContactPoint{p.points[k], p.normals[k] * sign, self, other, p.separations[k]});
+    }
+    Collision c;
+    c.rigidbody = otherBody;
+    c.collider = other;
+    c.gameObject = otherObject;
+    c.relativeVelocity = sideA ? p.velocityA - p.velocityB : p.velocityB - p.velocityA;
+    c.contacts = std::span<const ContactPoint>(deliveryPoints_.data(), deliveryPoints_.size());
+    handlers_.clear();
+    target->GetComponents<ICollisionHandler>(handlers_);
+    for (ICollisionHandler* h : handlers_) {
+        auto* component = dynamic_cast<Component*>(h);
+        if (component && component->IsDestroyed())
+            continue;
+        if (begin) {
+            h->OnCollisionEnter(c);
+        } else {
+            h->OnCollisionStay(c);
+        }
+    }
+}
+
+// ---- Queries ----
+
+namespace {
+struct RawHit {
+    const btCollisionObject* object;
+    int child;
+    float fraction;
+    btVector3 normal;
+};
+
+struct AllHitsCallback : btCollisionWorld::RayResultCallback {
+    std::vector<RawHit>* out = nullptr;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        out->push_back(RawHit{r.m_collisionObject, child, r.m_hitFraction, n});
+        m_collisionObject = r.m_collisionObject;
+        return m_closestHitFraction;  // keeps every hit up to the full length
+    }
+};
+
+std::vector<RawHit>& RawHits() {
+    static std::vector<RawHit> hits;
+    return hits;
+}
+}  // namespace
+
+int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                             std::vector<RaycastHit>& hits) {
+    hits.clear();
+    Vec3 dir = direction.Normalized();
+    if (dir.SqrMagnitude() == 0.0f || !(maxDistance > 0.0f) || !origin.IsFinite())
+        return 0;
+    maxDistance = std::min(maxDistance, 1.0e6f);
+    if (!stepping_)
+        SyncStructure();
+    std::vector<RawHit>& raw = RawHits();
+    raw.clear();
+    AllHitsCallback cb;
+    cb.out = &raw;
+    btVector3 from = ToBt(origin);
+    btVector3 to = ToBt(origin + dir * maxDistance);
+    impl_->world.rayTest(from, to, cb);
+    for (const RawHit& r : raw) {
+        Collider* c = ColliderOf(r.object, r.child);
+        if (!c || c->IsDestroyed())
+            continue;
+        float distance = r.fraction * maxDistance;
+        auto same =
+            std::find_if(hits.begin(), hits.end(), [c](const RaycastHit& h) { return h.collider == c; });
+        if (same != hits.end()) {
+            if (distance < same->distance) {
+                same->distance = distance;
+                same->point = origin + dir * distance;
+                same->normal = FromBt(r.normal.normalized());
+            }
+            continue;
+        }
+        hits.push_back(
+            RaycastHit{origin + dir * distance, FromBt(r.normal.normalized()), distance, c, c->owner_});
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    return static_cast<int>(hits.size());
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Vec3.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/RaycastHit.h"
+
+class btDiscreteDynamicsWorld;
+class Collider;
+class ICollisionHandler;
+class Joint;
+class Rigidbody;
+
+// The rigid-body simulation (Bullet). The game owns the stepping: Step(fixedDeltaTime) once per fixed step,
+// nothing steps it automatically. Within one Step the world takes in bodies, colliders and joints added since
+// the last one, teleports bodies whose transforms were moved, applies the accumulated forces, runs `substeps`
+// internal steps with those forces held, writes the poses back to the transforms and then delivers the
+// contact reports (begin and persist, per collider pair) to the ICollisionHandler components of both sides.
+// Components join the process-wide current world when they are created.
+class PhysicsWorld {
+public:
+    struct Settings {
+        Vec3 gravity{0.0f, -9.81f, 0.0f};
+        // Internal steps per Step: keeps thin, fast blades from passing through parts between steps.
+        int substeps = 4;
+        int solverIterations = 20;
+        // Contact points closer than this count as touching.
+        float contactOffset = 0.01f;
+    };
+
+    explicit PhysicsWorld(const Settings& settings);
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The world new components join; created with default settings on first use.
+    static PhysicsWorld& Current();
+    // Replaces the current world by a fresh one (a new game, tests). Components of the old world are
+    // detached: they stay in the scene but no longer simulate.
+    static void ResetCurrent(const Settings& settings);
+    static void ResetCurrent();
+
+    void Step(float deltaTime);
+
+    const Settings& settings() const { return settings_; }
+    void SetGravity(const Vec3& g);
+    void SetSubsteps(int substeps);
+    void SetSolverIterations(int iterations);
+    int stepCount() const { return stepCount_; }
+
+    // Every collider hit by the ray from origin along direction within maxDistance, nearest first, at most
+    // one hit per collider. Fills hits (cleared first) and returns the count.
+    int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                   std::vector<RaycastHit>& hits);
+
+    // Takes in what was added or changed since the last step (Step does this itself).
+    void SyncStructure();
+    btDiscreteDynamicsWorld* bulletWorld() const;
+
+    // Registration, called by the components themselves.
+    void Add(Rigidbody* body);
+    void Remove(Rigidbody* body);
+    void Add(Collider* collider);
+    void Remove(Collider* collider);
+    void Add(Joint* joint);
+    void Remove(Joint* joint);
+    void MarkStructureDirty() { structureDirty_ = true; }
+    // A joint whose break thresholds changed.
+    void OnBreakThresholdsChanged(Joint* joint);
+
+private:
+    struct Impl;
+    struct PairContact;
+    struct PairKey;
+
+    void AfterSubstep();
+    void CollectContacts();
+    void ClampAngularVelocities();
+    void CreateBody(Rigidbody* body);
+    void DestroyBody(Rigidbody* body);
+    void RebuildShapes(Rigidbody* body);
+    void AssignColliders();
+    void AddStatic(Collider* collider);
+    void RemoveStatic(Collider* collider);
+    void CreateConstraint(Joint* joint);
+    void DestroyConstraint(Joint* joint);
+    void BreakJoint(Joint* joint);
+    void BreakJoints(bool zeroThresholdsOnly);
+    void PushTransforms();
+    void Teleport(Rigidbody* body);
+    void ApplyForces();
+    void PullTransforms();
+    void DeliverContacts();
+    void Deliver(const PairContact& pair, bool sideA, bool begin);
+    float BreakImpulse(const Joint* joint) const;
+    Collider* ColliderOf(const void* collisionObject, int childIndex) const;
+
+    Settings settings_;
+    std::unique_ptr<Impl> impl_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Collider*> colliders_;
+    std::vector<Joint*> joints_;
+    bool structureDirty_ = false;
+    bool bodiesUnsorted_ = false;
+    int stepCount_ = 0;
+    bool stepping_ = false;
+
+    // Per-step buffers, reused.
+    std::vector<PairContact> substepContacts_;
+    std::vector<PairKey> previousKeys_;
+    std::vector<PairKey> currentKeys_;
+    std::vector<ContactPoint> deliveryPoints_;
+    std::vector<ICollisionHandler*> handlers_;
+    std::vector<Joint*> jointBuffer_;
+    std::vector<Rigidbody*> teleportBuffer_;
+    unsigned sequence_ = 0;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Quat.h"
+#include "platform/Vec3.h"
+
+class btRigidBody;
+class btCompoundShape;
+class Collider;
+class PhysicsWorld;
+
+// How AddForce and AddTorque read their argument.
+enum class ForceMode {
+    Force,           // newtons (newton metres), applied over the step
+    Acceleration,    // metres per second squared (radians per second squared), whatever the mass and inertia
+    Impulse,         // newton seconds, at once
+    VelocityChange,  // metres (radians) per second, at once, whatever the mass and inertia
+};
+
+// A simulated body. Its shape is made of the colliders on its object and on children that have no body of
+// their own; its centre of mass and inertia follow from them (uniform density) and its mass. The body joins
+// the current physics world at the next step after it was added, taking its transform's pose; after every
+// step its pose is written back to the transform. Moving the transform directly teleports the body.
+class Rigidbody : public Component {
+public:
+    Rigidbody();
+    ~Rigidbody() override;
+
+    // Fields: mass, drag, angularDrag, useGravity, isKinematic, maxAngularVelocity, friction, bounciness.
+    void Configure(FieldReader& fields) override;
+    void OnDestroy() override;
+
+    float mass() const { return mass_; }
+    void SetMass(float mass);
+    float drag() const { return drag_; }
+    void SetDrag(float drag);
+    float angularDrag() const { return angularDrag_; }
+    void SetAngularDrag(float angularDrag);
+    bool useGravity() const { return useGravity_; }
+    void SetUseGravity(bool use);
+    bool isKinematic() const { return isKinematic_; }
+    void SetKinematic(bool kinematic);
+    // Radians per second; the spin is clamped to it after every internal step.
+    float maxAngularVelocity() const { return maxAngularVelocity_; }
+    void SetMaxAngularVelocity(float radiansPerSecond);
+
+    // Pose of the body's object as simulated (the transform until the body has joined the world).
+    Vec3 position() const;
+    Quat rotation() const;
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    Vec3 worldCenterOfMass() const;
+
+    Vec3 velocity() const;
+    void SetVelocity(const Vec3& v);
+    Vec3 angularVelocity() const;
+    void SetAngularVelocity(const Vec3& w);
+
+    // Accumulated until the next step; Acceleration scales by the mass, angular Acceleration by the world
+    // inertia tensor, so the result does not depend on either.
+    void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
+    void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
+
+    bool IsSleeping() const;
+    void WakeUp();
+
+    // The colliders that currently make up the body (as of the last step).
+    const std::vector<Collider*>& attachedColliders() const { return colliders_; }
+    // The Bullet body; none until the body has joined the world.
+    btRigidBody* bulletBody() const { return body_.get(); }
+    // The body's object pose in its centre-of-mass frame (identity without colliders).
+    const Vec3& centerOfMassLocal() const { return comPosition_; }
+
+private:
+    friend class PhysicsWorld;
+    void ApplyProperties();
+
+    float mass_ = 1.0f;
+    float drag_ = 0.0f;
+    float angularDrag_ = 0.05f;
+    bool useGravity_ = true;
+    bool isKinematic_ = false;
+    float maxAngularVelocity_ = 7.0f;
+    float friction_ = 0.6f;
+    float bounciness_ = 0.0f;
+
+    // Accumulated since the last step.
+    Vec3 force_{};
+    Vec3 forceAcceleration_{};
+    Vec3 torque_{};
+    Vec3 torqueAcceleration_{};
+    // Velocities and impulses given before the body joined the world.
+    Vec3 pendingVelocity_{};
+    Vec3 pendingAngularVelocity_{};
+
+    PhysicsWorld* world_ = nullptr;
+    std::unique_ptr<btRigidBody> body_;
+    std::unique_ptr<btCompoundShape> compound_;
+    std::vector<Collider*> colliders_;
+    // Object pose in the centre-of-mass frame: bodyPose = objectPose * (comPosition_, comRotation_).
+    Vec3 comPosition_{};
+    Quat comRotation_{};
+    Vec3 localInertia_{1, 1, 1};
+    // Local pose last written to the transform; a different one means someone moved the transform.
+    Vec3 writtenLocalPosition_{};
+    Quat writtenLocalRotation_{};
+    int depth_ = 0;
+    bool shapesDirty_ = true;
+};
