@@ -17,3 +17,17 @@ void Player::ManualFixedUpdate(float, const Vec3&) {}
 Vec3 Player::CenterPosition() const {
     return transform()->position();
 }
+
+void Player::GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) const {
+    // Until the ragdoll's parts are wired in, the fighter counts as its feet and its head.
+    const Vec3 base = transform()->position();
+    const float scale = transform()->lossyScale().y;
+    for (const Vec3& part : {base, base + Vec3(0, 1.75f * scale, 0)}) {
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 d{};
+            d[axis] = offset;
+            points.push_back(part - d);
+            points.push_back(part + d);
+        }
+    }
+}

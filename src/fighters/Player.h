@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/Component.h"
 #include "platform/Vec3.h"
 
@@ -35,6 +37,8 @@ public:
     bool HasSword() const { return hasSword_; }
     const Vec3& SwordGoal() const { return swordGoal_; }
     Vec3 CenterPosition() const;
+    // Six points around each visible body part (offset along each world axis), for the camera fit.
+    void GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) const;
 
     void OnDamage(float damage) { hpMain_ -= damage; }
     void DebugKill() { hpMain_ = 0.0f; }

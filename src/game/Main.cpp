@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
+#include "platform/render/Camera.h"
 #include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
 
@@ -29,7 +30,17 @@ void Main::Configure(FieldReader& f) {
     f.Read("defaultEquipTableName", defaultEquipTableName);
     f.Read("defaultSeVersion", defaultSeVersion);
     f.ReadRef("mainUi", mainUi);
-    f.ReadObject("camera", camera);
+    f.ReadRef("camera", camera);
+    FieldReader cam = f.Nested("cameraSettings");
+    cam.Read("Stiffness", cameraSettings.Stiffness);
+    cam.Read("TopMargin", cameraSettings.TopMargin);
+    cam.Read("LeftMargin", cameraSettings.LeftMargin);
+    cam.Read("RightMargin", cameraSettings.RightMargin);
+    cam.Read("BottomMargin", cameraSettings.BottomMargin);
+    cam.Read("drawingViewVector", cameraSettings.drawingViewVector);
+    cam.Read("playingViewVector", cameraSettings.playingViewVector);
+    cam.Read("settledViewVector", cameraSettings.settledViewVector);
+    cam.Read("drawViewVector", cameraSettings.drawViewVector);
     f.ReadRef("inputHandler", inputHandler);
     f.ReadRef("systemService", systemService);
     f.ReadRef("locusDrawer", locusDrawer);
@@ -56,7 +67,7 @@ void Main::Start() {
     }
     Time::SetTargetFrameRate(60);
     cameraController_ =
-        std::make_unique<Oxnar::CameraController>(camera ? camera->transform() : nullptr, false);
+        std::make_unique<Oxnar::CameraController>(camera, camera ? camera->transform() : nullptr, false);
     cameraController_->UpVectorGoal = Vec3(0, 1, 0);
     levelIndex_ = PlayerPrefs::GetInt(kLevelIndexKey, 0);
     loadedLevelIndex_ = -1;
@@ -136,9 +147,34 @@ void Main::UpdatePlaying(float deltaTime) {
     playingTime_ += swordSpeed / locusSettings.equalizeStep * deltaTime;
 }
 
+const Vec3& Main::ViewVector() const {
+    static const Vec3 kDefault{0, 0, 1};
+    switch (state_) {
+        case State::Drawing:
+            return cameraSettings.drawingViewVector;
+        case State::Playing:
+            return cameraSettings.playingViewVector;
+        case State::Settled:
+            return cameraSettings.settledViewVector;
+        case State::Draw:
+            return cameraSettings.drawViewVector;
+    }
+    return kDefault;
+}
+
+// Frames every visible body part of both fighters with the current phase's view direction.
 void Main::UpdateCamera(float deltaTime) {
-    if (cameraController_)
-        cameraController_->ManualUpdate(deltaTime);
+    if (!cameraController_)
+        return;
+    cameraPoints_.clear();
+    if (level_) {
+        for (Player* p : level_->Players())
+            p->GetBodyPartViewPositions(cameraPoints_, 0.3f);
+    }
+    cameraController_->Stiffness = cameraSettings.Stiffness;
+    cameraController_->FitByMove(ViewVector(), cameraSettings.TopMargin, cameraSettings.BottomMargin,
+                                 cameraSettings.LeftMargin, cameraSettings.RightMargin, cameraPoints_);
+    cameraController_->ManualUpdate(deltaTime);
 }
 
 void Main::OnSwordSelectButtonDown(const std::string&) {}

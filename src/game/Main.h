@@ -22,6 +22,7 @@
 #include "platform/render/Material.h"
 #include "services/SystemService.h"
 
+class Camera;
 class MainUi;
 namespace Oxnar {
 class FullScreenInputHandler;
@@ -53,7 +54,20 @@ public:
     static Prefab LoadSwordPrefab(const std::string& name);
     static Prefab LoadHelmetPrefab(const std::string& name);
 
+    struct CameraSettings {
+        float Stiffness = 4.0f;
+        float TopMargin = 0.1f;
+        float LeftMargin = 0.05f;
+        float RightMargin = 0.05f;
+        float BottomMargin = 0.2f;
+        Vec3 drawingViewVector{0, -0.1f, 1};
+        Vec3 playingViewVector{0.5f, -0.1f, 1};
+        Vec3 settledViewVector{1, -1, 1};
+        Vec3 drawViewVector{0, -0.3f, 1};
+    };
+
     // Settings (scene fields).
+    CameraSettings cameraSettings;
     float interstitialInterval = 60.0f;
     Player::Settings playerSettings;
     LocusDrawer::Settings locusSettings;
@@ -65,7 +79,7 @@ public:
     std::string defaultEquipTableName;
     int defaultSeVersion = 17;
     MainUi* mainUi = nullptr;
-    GameObject* camera = nullptr;
+    Camera* camera = nullptr;
     Oxnar::FullScreenInputHandler* inputHandler = nullptr;
     Oxnar::HyperCasual::SystemService* systemService = nullptr;
     LocusDrawer* locusDrawer = nullptr;
@@ -119,6 +133,7 @@ private:
     Routine CoRewarded(RefBool& ret);
     bool LoadLevel();
     void UpdateCamera(float deltaTime);
+    const Vec3& ViewVector() const;
     void OnSwordSelectButtonDown(const std::string& message);
     Player* PlayerAt(size_t i) const;
     bool PlayerDead(size_t i) const;
@@ -141,4 +156,5 @@ private:
     int levelsFinished_ = 0;
     EquipSet enemyEquipSet_;
     bool loadFailureLogged_ = false;
+    std::vector<Vec3> cameraPoints_;
 };
