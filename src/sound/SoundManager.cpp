@@ -181,6 +181,10 @@ void SoundManager::StartBgm(std::string_view name, float volume, bool loop, floa
         overlapDuration = 0.0f;
         fadeOutDuration = 0.0f;
     } else {
+        if (bgmReserved) {
+            // Music was waiting for the previous one to end: that previous music goes as well.
+            bgmChannels[nextBgmChannelIndex].Stop(fadeOutDuration, silenceDb);
+        }
         bgmReserved = false;
         if (current.Busy()) {
             current.Stop(fadeOutDuration, silenceDb);

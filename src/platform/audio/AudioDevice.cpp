@@ -67,6 +67,7 @@ void PrepareDrivers() {
     if (s.driversPrepared)
         return;
     s.driversPrepared = true;
+    std::atexit(AudioDevice::Close);  // close before OpenAL Soft's own clean-up complains
     const char* drivers = std::getenv("ALSOFT_DRIVERS");
     if (drivers && *drivers)
         return;
