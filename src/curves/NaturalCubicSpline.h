@@ -15,6 +15,9 @@ public:
     // the survivors (later entries unchanged, lists not shortened). A single surviving point gives a
     // curve standing still at it at parameter 0; no point gives a spline without intervals.
     NaturalCubicSpline(std::vector<Vec3>& points, std::vector<float>& times);
+    // The same for lists the caller no longer needs.
+    NaturalCubicSpline(std::vector<Vec3>&& points, std::vector<float>&& times)
+        : NaturalCubicSpline(points, times) {}
     // Times 0, 1, 2, ... (each point's index).
     explicit NaturalCubicSpline(const std::vector<Vec3>& points);
 };

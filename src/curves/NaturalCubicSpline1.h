@@ -11,4 +11,7 @@ class NaturalCubicSpline1 : public IntervalSpline<float, CubicSplineInterval1d> 
 public:
     // As NaturalCubicSpline: points of non-increasing time are dropped in place.
     NaturalCubicSpline1(std::vector<float>& points, std::vector<float>& times);
+    // The same for lists the caller no longer needs.
+    NaturalCubicSpline1(std::vector<float>&& points, std::vector<float>&& times)
+        : NaturalCubicSpline1(points, times) {}
 };

@@ -163,6 +163,13 @@ TEST(NaturalCubicSpline, NoPointsGiveAnEmptySpline) {
     EXPECT_EQ(NaturalCubicSpline1(values, lowest).IntervalCount(), 0);
 }
 
+TEST(NaturalCubicSpline, TemporaryListsAreAcceptedToo) {
+    NaturalCubicSpline spline(std::vector<Vec3>{{0, 0, 0}, {2, 2, 2}}, std::vector<float>{0, 2});
+    EXPECT_TRUE(Vec3Near(spline.Evaluate(1.0f), Vec3(1, 1, 1), 1e-6f));
+    NaturalCubicSpline1 scalar(std::vector<float>{0, 4, 0}, std::vector<float>{0, 1, 1});
+    EXPECT_EQ(scalar.IntervalCount(), 1);
+}
+
 TEST(NaturalCubicSpline, IndexConstructorUsesEachPointsIndexAsItsTime) {
     const std::vector<Vec3> points{{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {4, 0, 0}};
     NaturalCubicSpline byIndex(points);
