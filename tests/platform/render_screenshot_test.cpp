@@ -115,7 +115,7 @@ TEST_F(RenderScreenshotTest, LitBoxShowsItsMaterialColourWhereTheCameraProjectsI
     }
 }
 
-TEST_F(RenderScreenshotTest, BackgroundAndFloorFillTheRest) {
+TEST_F(RenderScreenshotTest, BackgroundFloorAndShadowFillTheRest) {
     const Rgb background{0.1f, 0.2f, 0.3f};
     ExpectColor(At(10, static_cast<float>(height_) - 10), background, 0.01f, "top left");
     ExpectColor(At(static_cast<float>(width_) - 10, static_cast<float>(height_) - 10), background, 0.01f,
@@ -123,6 +123,11 @@ TEST_F(RenderScreenshotTest, BackgroundAndFloorFillTheRest) {
     // The floor near the bottom of the screen, lit from above: a neutral grey.
     Rgb floor = At(static_cast<float>(width_) * 0.5f, 20);
     ExpectShadeOf(floor, {0.5f, 0.5f, 0.5f}, "floor");
+    // The light comes from the front left and above: the box's shadow falls on the floor behind its right side.
+    Rgb open = AtWorld({-1.6f, 0, -2});
+    Rgb shadowed = AtWorld({1.45f, 0, 1.2f});
+    ExpectShadeOf(shadowed, {0.5f, 0.5f, 0.5f}, "floor in shadow");
+    EXPECT_LT(shadowed.g, open.g * 0.75f);
 }
 
 TEST_F(RenderScreenshotTest, EmissiveBoxGlowsAndLineIsDrawn) {

@@ -132,16 +132,23 @@ bool GlRenderer::Init() {
     surfaceProgram_ = LinkProgram(GlShaders::kSurfaceVertex, GlShaders::kSurfaceFragment, "surface");
     skyProgram_ = LinkProgram(GlShaders::kSkyVertex, GlShaders::kSkyFragment, "sky");
     lineProgram_ = LinkProgram(GlShaders::kLineVertex, GlShaders::kLineFragment, "line");
-    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_) {
+    depthProgram_ = LinkProgram(GlShaders::kDepthVertex, GlShaders::kDepthFragment, "depth");
+    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_ || !depthProgram_) {
         Shutdown();
         return false;
     }
     auto u = [this](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     GLuint s = surfaceProgram_;
-    su_ = {u(s, "uModel"),     u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uHaloStrength"),
-           u(s, "uColor"),     u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
-           u(s, "uLightDir"),  u(s, "uLightColor"), u(s, "uSkyAmbient"),   u(s, "uGroundAmbient"),
-           u(s, "uCameraPos"), u(s, "uFogColor"),   u(s, "uFogRange")};
+    su_ = {u(s, "uModel"),        u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uHaloStrength"),
+           u(s, "uColor"),        u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
+           u(s, "uLightDir"),     u(s, "uLightColor"), u(s, "uSkyAmbient"),   u(s, "uGroundAmbient"),
+           u(s, "uCameraPos"),    u(s, "uFogColor"),   u(s, "uFogRange"),     u(s, "uShadowMap"),
+           u(s, "uShadowMatrix"), u(s, "uShadowOn"),   u(s, "uShadowTexel"),  u(s, "uShadowBias")};
+    glUseProgram(surfaceProgram_);
+    glUniform1i(su_.shadowMap, 1);  // texture unit 1
+    glUseProgram(0);
+    depthModel_ = u(depthProgram_, "uModel");
+    depthViewProj_ = u(depthProgram_, "uViewProj");
     GLuint k = skyProgram_;
     sky_ = {u(k, "uRight"),  u(k, "uUp"),      u(k, "uForward"), u(k, "uTanHalf"),
             u(k, "uZenith"), u(k, "uHorizon"), u(k, "uGround")};
@@ -168,7 +175,8 @@ bool GlRenderer::Init() {
 }
 
 void GlRenderer::Shutdown() {
-    for (GLuint* p : {&surfaceProgram_, &skyProgram_, &lineProgram_}) {
+    ReleaseShadowTarget();
+    for (GLuint* p : {&surfaceProgram_, &skyProgram_, &lineProgram_, &depthProgram_}) {
         if (*p)
             glDeleteProgram(*p);
         *p = 0;
@@ -400,21 +408,43 @@ void GlRenderer::DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos) {
 
 void GlRenderer::Render(const Camera* camera, int width, int height) {
     drawCalls_ = 0;
+    bool drawScene = ready_ && camera && camera->transform();
+    shadowActive_ = false;
+    Vec3 camPos, camForward;
+    Matrix4x4 lightViewProj;
+    if (drawScene) {
+        const Transform* ct = camera->transform();
+        camPos = ct->position();
+        camForward = ct->forward();
+        Collect(camPos, camForward);
+        if (shadowResolution_ > 0 && EnsureShadowTarget()) {
+            lightViewProj = LightViewProjection(*camera);
+            DrawShadowMap(lightViewProj);
+            shadowActive_ = true;
+        }
+    }
     glViewport(0, 0, width, height);
     Color bg = camera ? camera->backgroundColor : Color(0.1f, 0.1f, 0.12f, 1);
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!ready_ || !camera || !camera->transform())
+    if (!drawScene)
         return;
 
-    const Transform* ct = camera->transform();
-    Vec3 camPos = ct->position();
-    Vec3 camForward = ct->forward();
     Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
     DrawBackground(camera);
-    Collect(camPos, camForward);
     SetFrameUniforms(*camera, viewProj);
+    glUniform1f(su_.shadowOn, shadowActive_ ? 1.0f : 0.0f);
+    if (shadowActive_) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glActiveTexture(GL_TEXTURE0);
+        glUniformMatrix4fv(su_.shadowMatrix, 1, GL_FALSE, lightViewProj.m);
+        float texel = 1.0f / static_cast<float>(shadowTargetSize_);
+        glUniform2f(su_.shadowTexel, texel, texel);
+        // About one and a half shadow texels along the normal keeps lit faces from shadowing themselves.
+        glUniform1f(su_.shadowBias, 3.0f * lighting.shadowRadius * texel);
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -438,4 +468,110 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+void GlRenderer::SetShadowMapResolution(int pixels) {
+    int r = pixels <= 0 ? 0 : std::clamp(pixels, 64, 8192);
+    if (r != shadowResolution_)
+        shadowFailed_ = false;
+    shadowResolution_ = r;
+}
+
+bool GlRenderer::EnsureShadowTarget() {
+    if (shadowFailed_)
+        return false;
+    if (shadowFbo_ && shadowTargetSize_ == shadowResolution_)
+        return true;
+    ReleaseShadowTarget();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenTextures(1, &shadowTexture_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        Log::Errorf("GlRenderer: a {}x{} shadow map is not supported; drawing without shadows",
+                    shadowResolution_, shadowResolution_);
+        ReleaseShadowTarget();
+        shadowFailed_ = true;
+        return false;
+    }
+    shadowTargetSize_ = shadowResolution_;
+    return true;
+}
+
+void GlRenderer::ReleaseShadowTarget() {
+    if (shadowFbo_)
+        glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_)
+        glDeleteTextures(1, &shadowTexture_);
+    shadowFbo_ = shadowTexture_ = 0;
+    shadowTargetSize_ = 0;
+}
+
+Matrix4x4 GlRenderer::LightViewProjection(const Camera& camera) const {
+    const Transform* ct = camera.transform();
+    Vec3 toLight = lighting.directionToLight.Normalized();
+    Quat rotation = Quat::LookRotation(-toLight, std::fabs(toLight.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    Vec3 focus = ct->position() + ct->forward() * lighting.shadowFocusDistance;
+    // Whole shadow texels only, so shadows hold still while the camera glides.
+    float r = lighting.shadowRadius;
+    float texel = 2.0f * r / static_cast<float>(std::max(shadowTargetSize_, 1));
+    Vec3 local = rotation.Inverse() * focus;
+    local.x = std::floor(local.x / texel) * texel;
+    local.y = std::floor(local.y / texel) * texel;
+    focus = rotation * local;
+    float depth = 4.0f * r + 20.0f;
+    Vec3 eye = focus + toLight * (0.5f * depth);
+    return Matrix4x4::Orthographic(r, r, 0.0f, depth) * Matrix4x4::View(eye, rotation);
+}
+
+void GlRenderer::DrawDepth(const std::vector<DrawItem>& items) {
+    for (const DrawItem& it : items) {
+        if (!it.renderer->castShadows)
+            continue;
+        glUniformMatrix4fv(depthModel_, 1, GL_FALSE, it.model.m);
+        glBindVertexArray(it.mesh->vao);
+        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls_;
+    }
+}
+
+void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowTargetSize_, shadowTargetSize_);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProj.m);
+    DrawDepth(opaque_);
+    DrawDepth(emissive_);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }

@@ -39,6 +39,10 @@ public:
         // strength times the material's emission (at most 2).
         float haloWidths[3] = {0.02f, 0.045f, 0.08f};
         float haloStrengths[3] = {0.30f, 0.18f, 0.09f};
+        // Shadows of the directional light fall within shadowRadius of the point the camera looks at,
+        // shadowFocusDistance ahead of it.
+        float shadowFocusDistance = 9.0f;
+        float shadowRadius = 7.0f;
     };
 
     GlRenderer() = default;
@@ -52,6 +56,10 @@ public:
     void Shutdown();
     // One frame into the bound framebuffer of width x height pixels; no camera clears to the background.
     void Render(const Camera* camera, int width, int height);
+
+    // Size of the square shadow map in pixels; 0 turns shadows off. Takes effect on the next frame.
+    void SetShadowMapResolution(int pixels);
+    int shadowMapResolution() const { return shadowResolution_; }
 
     Lighting lighting;
     // Draw calls of the last frame (meshes, halos, lines), for diagnostics and tests.
@@ -73,7 +81,8 @@ private:
     };
     struct SurfaceUniforms {
         int model, viewProj, normalMatrix, haloStrength, color, emission, smoothness, mode, lightDir,
-            lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange;
+            lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange, shadowMap, shadowMatrix,
+            shadowOn, shadowTexel, shadowBias;
     };
     struct SkyUniforms {
         int right, up, forward, tanHalf, zenith, horizon, ground;
@@ -91,12 +100,24 @@ private:
     void DrawHalos();
     void DrawOne(const DrawItem& item, const Matrix4x4& model);
     void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
+    bool EnsureShadowTarget();
+    void ReleaseShadowTarget();
+    Matrix4x4 LightViewProjection(const Camera& camera) const;
+    void DrawShadowMap(const Matrix4x4& lightViewProj);
+    void DrawDepth(const std::vector<DrawItem>& items);
 
     bool ready_ = false;
     unsigned surfaceProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
     SurfaceUniforms su_{};
     SkyUniforms sky_{};
     int lineViewProj_ = -1, lineEmission_ = -1;
+    unsigned depthProgram_ = 0;
+    int depthModel_ = -1, depthViewProj_ = -1;
+    unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    int shadowResolution_ = 2048;
+    int shadowTargetSize_ = 0;
+    bool shadowFailed_ = false;
+    bool shadowActive_ = false;
     unsigned emptyVao_ = 0;
     unsigned lineVao_ = 0, lineVbo_ = 0;
     size_t lineVboCapacity_ = 0;

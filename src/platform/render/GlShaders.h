@@ -39,7 +39,27 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOn;
+uniform vec2 uShadowTexel;
+uniform float uShadowBias;
 layout(location = 0) out vec4 fragColor;
+// Fraction of the directional light that reaches this point: 3x3 filtered comparisons with the shadow map;
+// outside the map everything is lit.
+float LightReaching(vec3 world, vec3 n) {
+    if (uShadowOn < 0.5) return 1.0;
+    vec4 p = uShadowMatrix * vec4(world + n * uShadowBias, 1.0);
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x) {
+            lit += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - 0.0015));
+        }
+    }
+    return lit / 9.0;
+}
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos - vWorld);
@@ -57,12 +77,28 @@ void main() {
         vec3 h = normalize(uLightDir + v);
         float shininess = mix(8.0, 96.0, uSmoothness);
         float spec = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.35 * step(0.0, ndl);
-        rgb = uColor.rgb * (ambient + uLightColor * ndl) + uLightColor * spec;
+        float light = ndl > 0.0 ? LightReaching(vWorld, n) : 0.0;
+        rgb = uColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (spec * light);
     }
     float d = length(uCameraPos - vWorld);
     float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     fragColor = vec4(mix(rgb, uFogColor, fog), uColor.a);
 }
+)";
+
+// Depth only, from the light (shadow map).
+inline constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() {
+    gl_Position = uViewProj * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(
+precision highp float;
+void main() {}
 )";
 
 // A full-screen triangle with a vertical gradient by view direction (sky box clear mode).

@@ -94,6 +94,16 @@ struct Matrix4x4 {
         return r;
     }
 
+    // Orthographic box of half sizes halfWidth x halfHeight looking along +z: clip z -1 at near, +1 at far.
+    static Matrix4x4 Orthographic(float halfWidth, float halfHeight, float zNear, float zFar) {
+        Matrix4x4 r;
+        r.at(0, 0) = 1.0f / halfWidth;
+        r.at(1, 1) = 1.0f / halfHeight;
+        r.at(2, 2) = 2.0f / (zFar - zNear);
+        r.at(2, 3) = -(zFar + zNear) / (zFar - zNear);
+        return r;
+    }
+
     // World to view space for a camera at position with rotation (view x right, y up, z forward).
     static Matrix4x4 View(const Vec3& position, const Quat& rotation) {
         Quat inv = rotation.Inverse();
