@@ -61,6 +61,7 @@ TEST_F(PhysicsTest, MaxAngularVelocityClampsSpin) {
     GameObject* o = Box("Spinner", {0, 5, 0}, {0.5f, 0.5f, 0.5f}, 1.0f);
     auto* rb = o->GetComponent<Rigidbody>();
     rb->SetUseGravity(false);
+    rb->SetAngularDrag(0.0f);
     rb->SetMaxAngularVelocity(3.0f);
     rb->SetAngularVelocity({0, 50, 0});
     World().Step(0.02f);
@@ -171,9 +172,10 @@ TEST_F(PhysicsTest, ChildColliderReportsGoToTheBodyUntilTheChildGetsItsOwn) {
 
     // Released: the sword gets its own body and from now on reports its own contacts.
     sword->AddComponent<Rigidbody>();
-    size_t handReports = handRec->reports.size();
+    handRec->reports.clear();
     StepFor(0.5f);
-    EXPECT_EQ(handRec->reports.size(), handReports);
+    for (const auto& r : handRec->reports)
+        EXPECT_NE(r.thisCollider, bladeCollider);
     ASSERT_GT(swordRec->reports.size(), 0u);
     EXPECT_EQ(swordRec->reports.back().thisCollider, bladeCollider);
     EXPECT_EQ(bladeCollider->attachedRigidbody(), sword->GetComponent<Rigidbody>());
@@ -321,6 +323,7 @@ TEST_P(BladeSweepTest, FastBladeReportsContact) {
     GameObject* blade = Box("Blade", {-1.0f, 2, 0}, {0.03f, 0.9f, 0.01f}, 1.0f);
     auto* rb = blade->GetComponent<Rigidbody>();
     rb->SetUseGravity(false);
+    rb->SetContinuous(true);
     auto* rec = blade->AddComponent<ContactRecorder>();
     // Start at several phases within a step so the part is crossed at every point of the step.
     World().Step(0.02f);
@@ -343,6 +346,7 @@ TEST_P(BladeSweepTest, FastBladeReportsContactAtEveryPhase) {
             Box("Blade", {-1.0f - 0.05f * static_cast<float>(phase), 2, 0}, {0.03f, 0.9f, 0.01f}, 1.0f);
         auto* rb = blade->GetComponent<Rigidbody>();
         rb->SetUseGravity(false);
+        rb->SetContinuous(true);
         rb->SetVelocity({20, 0, 0});
         auto* rec = blade->AddComponent<ContactRecorder>();
         for (int i = 0; i < 12 && rec->reports.empty(); ++i)

@@ -25,3 +25,8 @@ float BoxCollider::Volume(const Vec3& scale) const {
     Vec3 s = Vec3::Scale(size, scale);
     return std::fabs(s.x * s.y * s.z);
 }
+
+float BoxCollider::Thickness(const Vec3& scale) const {
+    Vec3 s = Vec3::Scale(size, scale);
+    return std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+}

@@ -48,3 +48,10 @@ float CapsuleCollider::Volume(const Vec3& scale) const {
     ScaledSize(scale, r, h);
     return Mathf::Pi * r * r * (h - 2.0f * r) + 4.0f / 3.0f * Mathf::Pi * r * r * r;
 }
+
+float CapsuleCollider::Thickness(const Vec3& scale) const {
+    float r = 0.0f;
+    float h = 0.0f;
+    ScaledSize(scale, r, h);
+    return 2.0f * r;
+}

@@ -13,6 +13,7 @@ public:
     void Configure(FieldReader& fields) override;
     std::unique_ptr<btCollisionShape> CreateShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
+    float Thickness(const Vec3& scale) const override;
 
     // Radius and full height at the given scale.
     void ScaledSize(const Vec3& scale, float& r, float& h) const;

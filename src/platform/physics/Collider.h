@@ -31,6 +31,8 @@ public:
     // A new Bullet shape for this collider at the given (absolute) scale of its transform.
     virtual std::unique_ptr<btCollisionShape> CreateShape(const Vec3& scale) const = 0;
     virtual float Volume(const Vec3& scale) const = 0;
+    // The smallest extent across the shape at the given scale.
+    virtual float Thickness(const Vec3& scale) const = 0;
 
 private:
     friend class PhysicsWorld;

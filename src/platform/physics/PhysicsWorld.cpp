@@ -114,6 +114,11 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
             static_cast<PhysicsWorld*>(w->getWorldUserInfo())->AfterSubstep();
         },
         this, false);
+    impl_->world.setInternalTickCallback(
+        [](btDynamicsWorld* w, btScalar) {
+            static_cast<PhysicsWorld*>(w->getWorldUserInfo())->BeforeSubstep();
+        },
+        this, true);
     substepContacts_.reserve(256);
     previousKeys_.reserve(256);
     currentKeys_.reserve(256);
@@ -281,6 +286,11 @@ void PhysicsWorld::SyncStructure() {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
     }
+    continuousBodies_.clear();
+    for (Rigidbody* b : bodies_) {
+        if (b->body_ && b->continuous_)
+            continuousBodies_.push_back(b);
+    }
 }
 
 void PhysicsWorld::AssignColliders() {
@@ -381,6 +391,15 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
         }
         btScalar floor = 1e-6f * std::max(b->mass_, 1e-3f);
         inertia.setMax(btVector3(floor, floor, floor));
+    }
+    btVector3 sphereCenter;
+    btScalar sphereRadius = 0.0f;
+    b->thinnest_ = SIMD_INFINITY;
+    if (!b->colliders_.empty()) {
+        b->compound_->getBoundingSphere(sphereCenter, sphereRadius);
+        b->sweepRadius_ = sphereRadius + sphereCenter.length();
+        for (Collider* c : b->colliders_)
+            b->thinnest_ = std::min(b->thinnest_, c->Thickness(AbsScale(c->transform())));
     }
     b->comPosition_ = FromBt(principal.getOrigin());
     b->comRotation_ = FromBt(principal.getRotation());
@@ -584,6 +603,7 @@ void PhysicsWorld::ApplyForces() {
         btRigidBody* body = b->body_.get();
         if (!body)
             continue;
+        b->stepStartVelocity_ = FromBt(body->getLinearVelocity());
         if (b->force_ == zero && b->forceAcceleration_ == zero && b->torque_ == zero &&
             b->torqueAcceleration_ == zero) {
             continue;
@@ -605,9 +625,121 @@ void PhysicsWorld::ApplyForces() {
     }
 }
 
+void PhysicsWorld::BeforeSubstep() {
+    substepFirstContact_ = substepContacts_.size();
+    for (Rigidbody* b : continuousBodies_) {
+        const btTransform& t = b->body_->getWorldTransform();
+        b->sweepFromPosition_ = FromBt(t.getOrigin());
+        b->sweepFromRotation_ = FromBt(t.getRotation());
+    }
+}
+
 void PhysicsWorld::AfterSubstep() {
     ClampAngularVelocities();
     CollectContacts();
+    if (!continuousBodies_.empty())
+        SweepContinuous();
+}
+
+namespace {
+struct SweepHit {
+    const btCollisionObject* object;
+    int child;
+    btVector3 point;
+    btVector3 normal;
+};
+
+std::vector<SweepHit>& SweepHits() {
+    static std::vector<SweepHit> hits;
+    return hits;
+}
+
+// Every object a swept shape touches on its way, except its own body and bodies it may not collide with.
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    const btRigidBody* self = nullptr;
+    std::vector<SweepHit>* out = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ConvexResultCallback::needsCollision(proxy))
+            return false;
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != self && self->checkCollideWith(other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        out->push_back(SweepHit{r.m_hitCollisionObject, child, r.m_hitPointLocal, n});
+        return m_closestHitFraction;
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::HasPairThisSubstep(const Collider* a, const Collider* b) const {
+    for (size_t i = substepFirstContact_; i < substepContacts_.size(); ++i) {
+        const PairContact& p = substepContacts_[i];
+        if ((p.a == a && p.b == b) || (p.a == b && p.b == a))
+            return true;
+    }
+    return false;
+}
+
+void PhysicsWorld::SweepContinuous() {
+    float h = impl_->substep;
+    for (Rigidbody* b : continuousBodies_) {
+        btRigidBody* body = b->body_.get();
+        if (!body->isActive() || b->colliders_.empty())
+            continue;
+        // How far any point of the body may have moved in this internal step.
+        float speed =
+            body->getLinearVelocity().length() + body->getAngularVelocity().length() * b->sweepRadius_;
+        if (speed * h <= 0.5f * b->thinnest_)
+            continue;
+        for (int i = 0; i < static_cast<int>(b->colliders_.size()); ++i)
+            SweepCollider(b, i);
+    }
+}
+
+void PhysicsWorld::SweepCollider(Rigidbody* b, int child) {
+    btRigidBody* body = b->body_.get();
+    Collider* mine = b->colliders_[static_cast<size_t>(child)];
+    auto* shape = static_cast<btConvexShape*>(mine->shape_.get());
+    const btTransform& local = b->compound_->getChildTransform(child);
+    btTransform from = ToBt(b->sweepFromPosition_, b->sweepFromRotation_) * local;
+    btTransform to = body->getWorldTransform() * local;
+    std::vector<SweepHit>& hits = SweepHits();
+    hits.clear();
+    SweepCallback cb;
+    cb.self = body;
+    cb.out = &hits;
+    cb.m_collisionFilterGroup = body->getBroadphaseHandle()->m_collisionFilterGroup;
+    cb.m_collisionFilterMask = body->getBroadphaseHandle()->m_collisionFilterMask;
+    impl_->world.convexSweepTest(shape, from, to, cb, 0.0f);
+    for (const SweepHit& hit : hits) {
+        Collider* other = ColliderOf(hit.object, hit.child);
+        if (!other || other == mine || HasPairThisSubstep(mine, other))
+            continue;
+        PairContact pc;
+        pc.a = mine;
+        pc.b = other;
+        pc.bodyA = b;
+        pc.bodyB = other->owner_;
+        pc.velocityA = b->stepStartVelocity_;
+        pc.velocityB = pc.bodyB ? pc.bodyB->stepStartVelocity_ : Vec3{};
+        pc.count = 1;
+        pc.points[0] = FromBt(hit.point);
+        pc.normals[0] = FromBt(hit.normal.normalized());
+        pc.separations[0] = 0.0f;
+        if (std::less<const Collider*>()(pc.b, pc.a)) {
+            std::swap(pc.a, pc.b);
+            std::swap(pc.bodyA, pc.bodyB);
+            std::swap(pc.velocityA, pc.velocityB);
+            pc.normals[0] = -pc.normals[0];
+        }
+        pc.sequence = sequence_++;
+        substepContacts_.push_back(pc);
+    }
 }
 
 void PhysicsWorld::ClampAngularVelocities() {
@@ -671,8 +803,8 @@ void PhysicsWorld::CollectContacts() {
             continue;
         pc.bodyA = pc.a->owner_;
         pc.bodyB = pc.b->owner_;
-        pc.velocityA = pc.bodyA && pc.bodyA->body_ ? FromBt(pc.bodyA->body_->getLinearVelocity()) : Vec3{};
-        pc.velocityB = pc.bodyB && pc.bodyB->body_ ? FromBt(pc.bodyB->body_->getLinearVelocity()) : Vec3{};
+        pc.velocityA = pc.bodyA ? pc.bodyA->stepStartVelocity_ : Vec3{};
+        pc.velocityB = pc.bodyB ? pc.bodyB->stepStartVelocity_ : Vec3{};
         if (std::less<const Collider*>()(pc.b, pc.a)) {
             std::swap(pc.a, pc.b);
             std::swap(pc.bodyA, pc.bodyB);

@@ -76,7 +76,11 @@ private:
     struct PairContact;
     struct PairKey;
 
+    void BeforeSubstep();
     void AfterSubstep();
+    void SweepContinuous();
+    void SweepCollider(Rigidbody* body, int child);
+    bool HasPairThisSubstep(const Collider* a, const Collider* b) const;
     void CollectContacts();
     void ClampAngularVelocities();
     void CreateBody(Rigidbody* body);
@@ -116,5 +120,7 @@ private:
     std::vector<ICollisionHandler*> handlers_;
     std::vector<Joint*> jointBuffer_;
     std::vector<Rigidbody*> teleportBuffer_;
+    std::vector<Rigidbody*> continuousBodies_;
+    size_t substepFirstContact_ = 0;
     unsigned sequence_ = 0;
 };

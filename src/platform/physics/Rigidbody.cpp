@@ -36,6 +36,9 @@ void Rigidbody::Configure(FieldReader& fields) {
     fields.Read("maxAngularVelocity", maxAngularVelocity_);
     fields.Read("friction", friction_);
     fields.Read("bounciness", bounciness_);
+    bool c = continuous_;
+    fields.Read("continuous", c);
+    SetContinuous(c);
     if (body_)
         ApplyProperties();
 }
@@ -104,6 +107,14 @@ void Rigidbody::SetKinematic(bool kinematic) {
     world_->bulletWorld()->removeRigidBody(body_.get());
     ApplyProperties();
     world_->bulletWorld()->addRigidBody(body_.get());
+}
+
+void Rigidbody::SetContinuous(bool continuous) {
+    if (continuous == continuous_)
+        return;
+    continuous_ = continuous;
+    if (world_)
+        world_->MarkStructureDirty();
 }
 
 void Rigidbody::SetMaxAngularVelocity(float radiansPerSecond) {

@@ -29,7 +29,8 @@ public:
     Rigidbody();
     ~Rigidbody() override;
 
-    // Fields: mass, drag, angularDrag, useGravity, isKinematic, maxAngularVelocity, friction, bounciness.
+    // Fields: mass, drag, angularDrag, useGravity, isKinematic, maxAngularVelocity, friction, bounciness,
+    // continuous.
     void Configure(FieldReader& fields) override;
     void OnDestroy() override;
 
@@ -46,6 +47,10 @@ public:
     // Radians per second; the spin is clamped to it after every internal step.
     float maxAngularVelocity() const { return maxAngularVelocity_; }
     void SetMaxAngularVelocity(float radiansPerSecond);
+    // Continuous bodies (blades) sweep their colliders along each internal step's motion when they move
+    // farther than about half their thinnest collider, so a fast blade reports what it passes through.
+    bool continuous() const { return continuous_; }
+    void SetContinuous(bool continuous);
 
     // Pose of the body's object as simulated (the transform until the body has joined the world).
     Vec3 position() const;
@@ -86,6 +91,7 @@ private:
     float maxAngularVelocity_ = 7.0f;
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;
+    bool continuous_ = false;
 
     // Accumulated since the last step.
     Vec3 force_{};
@@ -108,5 +114,12 @@ private:
     Vec3 writtenLocalPosition_{};
     Quat writtenLocalRotation_{};
     int depth_ = 0;
+    // Velocity before the current step, for the contacts' relative velocity.
+    Vec3 stepStartVelocity_{};
+    // Pose at the start of the current internal step, and the extent used to decide whether to sweep.
+    Vec3 sweepFromPosition_{};
+    Quat sweepFromRotation_{};
+    float sweepRadius_ = 0.0f;
+    float thinnest_ = 0.0f;
     bool shapesDirty_ = true;
 };

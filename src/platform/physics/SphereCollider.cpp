@@ -26,3 +26,7 @@ float SphereCollider::Volume(const Vec3& scale) const {
     float r = ScaledRadius(radius, scale);
     return 4.0f / 3.0f * Mathf::Pi * r * r * r;
 }
+
+float SphereCollider::Thickness(const Vec3& scale) const {
+    return 2.0f * ScaledRadius(radius, scale);
+}

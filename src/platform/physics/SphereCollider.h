@@ -11,4 +11,5 @@ public:
     void Configure(FieldReader& fields) override;
     std::unique_ptr<btCollisionShape> CreateShape(const Vec3& scale) const override;
     float Volume(const Vec3& scale) const override;
+    float Thickness(const Vec3& scale) const override;
 };
