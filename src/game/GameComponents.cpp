@@ -2,17 +2,19 @@
 
 #include "fighters/Level.h"
 #include "fighters/Player.h"
+#include "game/EnvScene.h"
 #include "game/Main.h"
 #include "locus/LocusDrawer.h"
 #include "platform/ComponentRegistry.h"
-#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderComponents.h"
 #include "services/SystemService.h"
 #include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
 
 void RegisterGameComponents() {
-    ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+    RegisterRenderComponents();
     ComponentRegistry::Register<Main>("Main");
+    ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");
     ComponentRegistry::Register<LocusDrawer>("LocusDrawer");
     ComponentRegistry::Register<Level>("Level");

@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "game/EnvScene.h"
 #include "platform/App.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/SceneLoader.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
@@ -261,8 +264,45 @@ Routine Main::CoRewarded(RefBool& ret) {
 
 // ---- Level loading ----
 
+// Swaps the environment scene when the level index enters the next block of envSceneChangeInterval levels.
 Routine Main::CoTryLoadEnvScene() {
-    co_return;
+    if (envSceneNames.empty())
+        co_return;
+    int cur = levelIndex_ / envSceneChangeInterval;
+    int prev = loadedLevelIndex_ / envSceneChangeInterval;
+    if (cur == prev && envScene_)
+        co_return;
+    const std::string& name = envSceneNames[static_cast<size_t>(cur) % envSceneNames.size()];
+    Log::Info("LoadScene: " + name);
+    Scene* newScene = LoadSceneAdditive(name);
+    if (!newScene)
+        co_return;
+    if (envScene_) {
+        Scene* old = envScene_->gameObject()->scene();
+        if (old && old != newScene) {
+            std::vector<GameObject*> roots;
+            old->GetRootGameObjects(roots);
+            for (GameObject* r : roots)
+                r->SetActive(false);
+            Log::Info("UnloadScene: " + old->name());
+            SceneManager::UnloadScene(old);
+        }
+    }
+    std::vector<GameObject*> roots;
+    newScene->GetRootGameObjects(roots);
+    for (GameObject* r : roots) {
+        envScene_ = r->GetComponent<EnvScene>();
+        if (envScene_ && camera)
+            ApplyEnvironmentBackground(*envScene_);
+    }
+    SceneManager::SetActiveScene(newScene);
+}
+
+void Main::ApplyEnvironmentBackground(const EnvScene& env) {
+    camera->clearFlags =
+        env.UseBackgroundColor() ? Camera::ClearFlags::SolidColor : Camera::ClearFlags::Skybox;
+    if (env.UseBackgroundColor())
+        camera->backgroundColor = env.BackgroundColor();
 }
 
 Main::Prefab Main::LoadSwordPrefab(const std::string& name) {

@@ -23,6 +23,7 @@
 #include "services/SystemService.h"
 
 class Camera;
+class EnvScene;
 class MainUi;
 namespace Oxnar {
 class FullScreenInputHandler;
@@ -115,6 +116,7 @@ public:
     Oxnar::CameraController* cameraController() const { return cameraController_.get(); }
     int levelsFinished() const { return levelsFinished_; }
     const EquipSet& enemyEquipSet() const { return enemyEquipSet_; }
+    EnvScene* envScene() const { return envScene_.Get(); }
 
     // Called once per finished level with whether it was won (the headless runner prints it).
     std::function<void(bool win)> onLevelFinished;
@@ -130,6 +132,7 @@ private:
     Routine CoDraw();
     Routine CoPlay();
     Routine CoTryLoadEnvScene();
+    void ApplyEnvironmentBackground(const EnvScene& env);
     Routine CoRewarded(RefBool& ret);
     bool LoadLevel();
     void UpdateCamera(float deltaTime);
@@ -157,4 +160,5 @@ private:
     EquipSet enemyEquipSet_;
     bool loadFailureLogged_ = false;
     std::vector<Vec3> cameraPoints_;
+    Ref<EnvScene> envScene_;
 };

@@ -6,6 +6,7 @@
 
 #include "curves/ISpline3d.h"
 #include "fighters/Level.h"
+#include "game/EnvScene.h"
 #include "game/GameHost.h"
 #include "game/Main.h"
 #include "locus/LocusDrawer.h"
@@ -45,7 +46,7 @@ private:
 const char* kScene = R"({
   "name": "Main",
   "children": [
-    { "name": "Camera", "position": [0, 1, -10] },
+    { "name": "Camera", "position": [0, 1, -10], "components": [ { "type": "Camera" } ] },
     { "name": "Services", "components": [ { "type": "SystemService" } ] },
     { "name": "MainUi", "components": [ { "type": "MainUi" } ] },
     { "name": "Input", "components": [ { "type": "FullScreenInputHandler", "receiver": "Game", "camera": "Camera" } ] },
@@ -325,6 +326,59 @@ TEST_F(MainLoopTest, InterstitialTimerStopsWhileAnAdPlays) {
     ASSERT_TRUE(sawAdPlaying);
     EXPECT_FLOAT_EQ(before, during);
     EXPECT_TRUE(main().physicsPaused() == false);
+}
+
+TEST_F(MainLoopTest, EnvironmentSceneChangesEveryTenLevelsAndStaysOnALoss) {
+    for (const char* name : {"EnvA", "EnvB", "EnvC"}) {
+        assets_.Write(
+            std::string("Scenes/") + name + ".json",
+            std::string(R"({"name":")") + name +
+                R"(","components":[{"type":"EnvScene","useBackgroundColor":true,"backgroundColor":[0.1,0.2,0.3,1]}]})");
+    }
+    std::string scene = kScene;
+    scene.replace(scene.find("\"judgeWait\": 1.5"), 16,
+                  R"("judgeWait": 0.1, "envSceneNames": ["EnvA", "EnvB", "EnvC"])");
+    assets_.Write("Scenes/Test.json", scene);
+    std::vector<std::string> envPerLevel;
+    int lossAt = 12;  // the level played as the 13th is lost once, then won
+    bool lost = false;
+    AppOptions options;
+    options.headless = true;
+    options.frames = 20000;
+    options.pointerScript = [&](int frame, bool&, Vec2&) {
+        Main* m = host_.main();
+        if (!m)
+            return;
+        (void)frame;
+        if (m->state() == Main::State::Drawing && m->level() && !m->level()->IsSettled()) {
+            bool loseThisOne = m->levelIndex() == lossAt && !lost;
+            if (loseThisOne) {
+                lost = true;
+                m->level()->Players()[0]->DebugKill();
+            } else {
+                m->level()->Players()[1]->DebugKill();
+            }
+        }
+    };
+    App* appPtr = nullptr;
+    host_.onLevelFinished = [&](Main& m, bool) {
+        envPerLevel.push_back(m.envScene() ? m.envScene()->gameObject()->scene()->name() : "none");
+        if (m.levelIndex() >= 40 && appPtr)
+            appPtr->RequestQuit();
+    };
+    App app(options, std::make_unique<NullWindow>());
+    appPtr = &app;
+    ASSERT_EQ(app.Run(host_), 0);
+    ASSERT_EQ(envPerLevel.size(), 41u);  // 40 wins and one loss
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back(i / 10 % 3 == 0 ? "EnvA" : (i / 10 % 3 == 1 ? "EnvB" : "EnvC"));
+        if (i == lossAt)
+            expected.push_back(expected.back());
+    }
+    EXPECT_EQ(envPerLevel, expected);
+    // Only one environment scene is loaded beside the main scene.
+    EXPECT_EQ(SceneManager::sceneCount(), 2);
 }
 
 }  // namespace
