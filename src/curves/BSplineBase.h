@@ -104,7 +104,7 @@ public:
     float CalcBasis(int j, float t) const { return CalcBasis(j, order, t); }
     // The same for degree p.
     float CalcBasis(int j, int p, float t) const {
-        if (j < 0 || j + p + 1 >= static_cast<int>(knots.size()))
+        if (p < 0 || j < 0 || j + p + 1 >= static_cast<int>(knots.size()))
             return 0.0f;
         const float kj = Knot(j);
         const float kjp1 = Knot(j + p + 1);

@@ -118,6 +118,11 @@ TEST(BSpline, MisuseRaisesErrors) {
     EXPECT_THROW(BSpline1d({}, {}, 2, false), CurveError);
     EXPECT_THROW(BSpline1d({1, 2, 3}, {0, 1}, 2, false), CurveError);
     EXPECT_THROW(BSpline1d({1, 2, 3}, {0, 1, 2}, -1, false), CurveError);
+    // Basis queries outside the control values or with a negative degree are zero, not a crash.
+    BSpline1d line({0, 1}, {0, 1}, 1, false);
+    EXPECT_EQ(line.CalcBasis(-1, 0.5f), 0.0f);
+    EXPECT_EQ(line.CalcBasis(2, 0.5f), 0.0f);
+    EXPECT_EQ(line.CalcBasis(0, -1, 0.5f), 0.0f);
 }
 
 // Uneven times, repeated times and every order in use: the basis functions sum to 1 at every
