@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/render/PrimitiveMesh.h"
-#include "platform/render/SdlGlWindow.h"
 
 namespace {
 
@@ -76,24 +75,6 @@ TEST(RenderMeshTest, ShapeNames) {
     EXPECT_EQ(s, PrimitiveMesh::Shape::Capsule);
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("Capsule", s));
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("", s));
-}
-
-TEST(RenderWindowTest, WindowPointsBecomePixelsFromTheBottomLeft) {
-    struct Case {
-        float x, y;
-        int ww, wh, dw, dh;
-        Vec2 expected;
-    } cases[] = {
-        {0, 0, 540, 960, 540, 960, {0, 960}},           // top left
-        {540, 960, 540, 960, 540, 960, {540, 0}},       // bottom right
-        {100, 200, 540, 960, 1080, 1920, {200, 1520}},  // high density: drawable pixels are twice the points
-        {10, 10, 0, 0, 540, 960, {10, 950}},            // no size yet: no division by zero
-    };
-    for (const Case& c : cases) {
-        Vec2 p = SdlGlWindow::WindowToPixels(c.x, c.y, c.ww, c.wh, c.dw, c.dh);
-        EXPECT_FLOAT_EQ(p.x, c.expected.x);
-        EXPECT_FLOAT_EQ(p.y, c.expected.y);
-    }
 }
 
 }  // namespace

@@ -48,14 +48,6 @@ SdlGlWindow::~SdlGlWindow() {
     Close();
 }
 
-Vec2 SdlGlWindow::WindowToPixels(float x, float y, int windowWidth, int windowHeight, int drawableWidth,
-                                 int drawableHeight) {
-    float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1.0f;
-    float sy =
-        windowHeight > 0 ? static_cast<float>(drawableHeight) / static_cast<float>(windowHeight) : 1.0f;
-    return {x * sx, static_cast<float>(drawableHeight) - y * sy};
-}
-
 bool SdlGlWindow::InitVideo() {
     if (options_.offscreenWhenNoDisplay && !DriverChosen() && !HasDisplay()) {
         Log::Info("SdlGlWindow: no display; drawing offscreen");
@@ -66,7 +58,8 @@ bool SdlGlWindow::InitVideo() {
         const char* current = std::getenv("SDL_VIDEODRIVER");
         bool alreadyOffscreen = current && std::strcmp(current, "offscreen") == 0;
         if (!options_.offscreenWhenNoDisplay || alreadyOffscreen) {
-            Log::Errorf("SdlGlWindow: SDL could not start video: {}", first);
+            Log::Errorf("SdlGlWindow: SDL could not start video: {} (--headless runs without a window)",
+                        first);
             return false;
         }
         Log::Infof("SdlGlWindow: SDL could not start video ({}); drawing offscreen", first);
@@ -150,112 +143,18 @@ void SdlGlWindow::UpdateSizes() {
         return;
     SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
     SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
+    input_.SetSizes(windowWidth_, windowHeight_, drawableWidth_, drawableHeight_);
 }
 
 void SdlGlWindow::Poll(WindowEvents& events) {
-    // A press and release within one poll: the release is reported on the next poll, so the press is seen.
-    if (releasePending_) {
-        events.pointerDown = false;
-        releasePending_ = false;
-    }
-    pressedThisPoll_ = false;
+    input_.BeginPoll(events);
     SDL_Event e;
-    while (SDL_PollEvent(&e))
-        HandleEvent(e, events);
+    while (SDL_PollEvent(&e)) {
+        if (input_.Handle(e, events))
+            UpdateSizes();
+    }
     events.width = drawableWidth_;
     events.height = drawableHeight_;
-}
-
-void SdlGlWindow::Press(WindowEvents& events, Vec2 position) {
-    events.pointerDown = true;
-    events.pointerPosition = position;
-    pressedThisPoll_ = true;
-}
-
-void SdlGlWindow::Release(WindowEvents& events, Vec2 position) {
-    events.pointerPosition = position;
-    if (pressedThisPoll_) {
-        releasePending_ = true;
-    } else {
-        events.pointerDown = false;
-    }
-}
-
-void SdlGlWindow::HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events) {
-    switch (w.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        case SDL_WINDOWEVENT_MINIMIZED:
-            events.focusLost = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED:
-            events.focusGained = true;
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            UpdateSizes();
-            events.resized = true;
-            break;
-        default:
-            break;
-    }
-}
-
-void SdlGlWindow::HandleEvent(const SDL_Event& e, WindowEvents& events) {
-    auto mouse = [this](int x, int y) {
-        return WindowToPixels(static_cast<float>(x), static_cast<float>(y), windowWidth_, windowHeight_,
-                              drawableWidth_, drawableHeight_);
-    };
-    auto finger = [this](float x, float y) {
-        return Vec2{x * static_cast<float>(drawableWidth_), (1.0f - y) * static_cast<float>(drawableHeight_)};
-    };
-    switch (e.type) {
-        case SDL_QUIT:
-            events.quit = true;
-            break;
-        case SDL_WINDOWEVENT:
-            HandleWindowEvent(e.window, events);
-            break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            events.focusLost = true;
-            break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            events.focusGained = true;
-            break;
-        // Mouse events that SDL makes up from touches are skipped: the finger events below carry them.
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                Press(events, mouse(e.button.x, e.button.y));
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                Release(events, mouse(e.button.x, e.button.y));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID)
-                events.pointerPosition = mouse(e.motion.x, e.motion.y);
-            break;
-        case SDL_FINGERDOWN:
-            if (touchFinger_ < 0) {
-                touchFinger_ = static_cast<long long>(e.tfinger.fingerId);
-                Press(events, finger(e.tfinger.x, e.tfinger.y));
-            }
-            break;
-        case SDL_FINGERMOTION:
-            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
-                events.pointerPosition = finger(e.tfinger.x, e.tfinger.y);
-            }
-            break;
-        case SDL_FINGERUP:
-            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
-                touchFinger_ = -1;
-                Release(events, finger(e.tfinger.x, e.tfinger.y));
-            }
-            break;
-        default:
-            break;
-    }
 }
 
 void SdlGlWindow::Present() {

@@ -5,10 +5,9 @@
 #include "platform/IWindow.h"
 #include "platform/Vec2.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/SdlInput.h"
 
 struct SDL_Window;
-union SDL_Event;
-struct SDL_WindowEvent;
 
 // The desktop window: SDL2 with an OpenGL 3.3 core context, resizable, vsync when the driver allows. The left
 // mouse button (or the first finger) is the pointer, reported in drawable pixels from the bottom left.
@@ -42,18 +41,10 @@ public:
     bool offscreen() const { return offscreen_; }
     GlRenderer& renderer() { return renderer_; }
 
-    // Window coordinates (points from the top left) to drawable pixels from the bottom left.
-    static Vec2 WindowToPixels(float x, float y, int windowWidth, int windowHeight, int drawableWidth,
-                               int drawableHeight);
-
 private:
     bool InitVideo();
     bool CreateContext(int width, int height, const std::string& title);
     void UpdateSizes();
-    void HandleEvent(const SDL_Event& e, WindowEvents& events);
-    void HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events);
-    void Press(WindowEvents& events, Vec2 position);
-    void Release(WindowEvents& events, Vec2 position);
     void Close();
 
     Options options_;
@@ -63,8 +54,6 @@ private:
     bool offscreen_ = false;
     int windowWidth_ = 0, windowHeight_ = 0;
     int drawableWidth_ = 0, drawableHeight_ = 0;
-    long long touchFinger_ = -1;
-    bool pressedThisPoll_ = false;
-    bool releasePending_ = false;
+    SdlInput input_;
     GlRenderer renderer_;
 };

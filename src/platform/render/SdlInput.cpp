@@ -1,0 +1,120 @@
+#include "platform/render/SdlInput.h"
+
+#include <SDL.h>
+
+void SdlInput::SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight) {
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    drawableWidth_ = drawableWidth;
+    drawableHeight_ = drawableHeight;
+}
+
+Vec2 SdlInput::WindowToPixels(float x, float y, int windowWidth, int windowHeight, int drawableWidth,
+                              int drawableHeight) {
+    float sx = windowWidth > 0 ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth) : 1.0f;
+    float sy =
+        windowHeight > 0 ? static_cast<float>(drawableHeight) / static_cast<float>(windowHeight) : 1.0f;
+    return {x * sx, static_cast<float>(drawableHeight) - y * sy};
+}
+
+Vec2 SdlInput::MousePixels(int x, int y) const {
+    return WindowToPixels(static_cast<float>(x), static_cast<float>(y), windowWidth_, windowHeight_,
+                          drawableWidth_, drawableHeight_);
+}
+
+// Finger positions come normalised to 0..1 over the window, from the top left.
+Vec2 SdlInput::FingerPixels(float x, float y) const {
+    return {x * static_cast<float>(drawableWidth_), (1.0f - y) * static_cast<float>(drawableHeight_)};
+}
+
+void SdlInput::BeginPoll(WindowEvents& events) {
+    if (releasePending_) {
+        events.pointerDown = false;
+        releasePending_ = false;
+    }
+    pressedThisPoll_ = false;
+}
+
+void SdlInput::Press(WindowEvents& events, Vec2 position) {
+    events.pointerDown = true;
+    events.pointerPosition = position;
+    pressedThisPoll_ = true;
+}
+
+void SdlInput::Release(WindowEvents& events, Vec2 position) {
+    events.pointerPosition = position;
+    if (pressedThisPoll_) {
+        releasePending_ = true;
+    } else {
+        events.pointerDown = false;
+    }
+}
+
+bool SdlInput::HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            events.focusLost = true;
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            events.focusGained = true;
+            return false;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            events.resized = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
+    switch (e.type) {
+        case SDL_QUIT:
+            events.quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            return HandleWindowEvent(e.window, events);
+        case SDL_APP_WILLENTERBACKGROUND:
+            events.focusLost = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            events.focusGained = true;
+            break;
+        // Mouse events that SDL makes up from touches are skipped: the finger events carry them.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                Press(events, MousePixels(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                Release(events, MousePixels(e.button.x, e.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                events.pointerPosition = MousePixels(e.motion.x, e.motion.y);
+            break;
+        case SDL_FINGERDOWN:
+            if (touchFinger_ < 0) {
+                touchFinger_ = static_cast<long long>(e.tfinger.fingerId);
+                Press(events, FingerPixels(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
+                events.pointerPosition = FingerPixels(e.tfinger.x, e.tfinger.y);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
+                touchFinger_ = -1;
+                Release(events, FingerPixels(e.tfinger.x, e.tfinger.y));
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
