@@ -2,6 +2,7 @@
 
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
+#include "platform/physics/Rigidbody.h"
 
 void Player::Configure(FieldReader& fields) {
     fields.Read("playable", playable);
@@ -30,4 +31,23 @@ void Player::GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) c
             points.push_back(part + d);
         }
     }
+}
+
+// Until the ragdoll body is wired in: the hand in front of the chest, the tip a sword's length beyond it.
+Vec3 Player::SwordHandPosition() const {
+    return transform()->TransformPoint({0.0f, 1.2f, 0.35f});
+}
+
+Vec3 Player::SwordTipPosition() const {
+    return transform()->TransformPoint({0.0f, 1.6f, 1.2f});
+}
+
+bool Player::ToRight() const {
+    return transform()->forward().x > 0.0f;
+}
+
+Player* Player::GetOwner(const Rigidbody* body) {
+    if (!body)
+        return nullptr;
+    return body->gameObject() ? body->gameObject()->GetComponentInParent<Player>() : nullptr;
 }

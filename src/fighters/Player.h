@@ -6,6 +6,7 @@
 #include "platform/Vec3.h"
 
 class Level;
+class Rigidbody;
 
 // A fighter of a level. This is the part the level loop relies on: hit points, death, the sword goal the loop
 // steers and whether a sword is held. Posture control, equipment and damage build on it.
@@ -37,6 +38,16 @@ public:
     bool HasSword() const { return hasSword_; }
     const Vec3& SwordGoal() const { return swordGoal_; }
     Vec3 CenterPosition() const;
+    // World positions of the sword hand and of the sword's tip, and the sword's scene object (none without
+    // one).
+    Vec3 SwordHandPosition() const;
+    Vec3 SwordTipPosition() const;
+    GameObject* SwordObject() const { return swordObject_; }
+    void SetSwordObject(GameObject* sword) { swordObject_ = sword; }
+    // Faces +x.
+    bool ToRight() const;
+    // The fighter whose hierarchy holds the rigid body; none for none.
+    static Player* GetOwner(const Rigidbody* body);
     // Six points around each visible body part (offset along each world axis), for the camera fit.
     void GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) const;
 
@@ -49,4 +60,5 @@ private:
     bool hasSword_ = true;
     Vec3 swordGoal_{};
     int index_ = 0;
+    GameObject* swordObject_ = nullptr;
 };
