@@ -1,21 +1,31 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/Routine.h"
+#include "platform/sdk/IAnalyticsSdk.h"
+#include "services/FileWriter.h"
+#include "services/FirebaseWrapper.h"
 #include "services/IVibrator.h"
 
 namespace Oxnar::HyperCasual {
 
-// The game's one way to everything that is not gameplay: level events, advertisements, A/B groups and
-// vibration. This is the part the level loop needs; the ad service, analytics and the service record plug in
-// behind the same operations.
+// The game's one way to everything that is not gameplay: the service record, analytics, A/B test groups,
+// level events, advertisements and vibration. The game controller calls ManualStart once, then reports each
+// level's start and end; the engine calls ManualUpdate every rendered frame.
 class SystemService : public Component, public IVibrator {
 public:
+    static constexpr const char* kSaveDataKey = "Oxnar.HyperCasual.SystemService.SaveData";
+
     struct AbTestEntry {
         int index = 0;
         std::string prefix;
@@ -28,17 +38,74 @@ public:
             return AbTestEntry(index, std::move(prefix), {"on", "off"});
         }
     };
+    // Empty slots are allowed.
     using Entries = std::vector<std::optional<AbTestEntry>>;
+
+    // The service record, stored as compact JSON under kSaveDataKey. A default-constructed record is all
+    // zero, false and empty: what a stored text without a key leaves in that field.
+    struct SaveData {
+        double totalPlayTime = 0.0;
+        bool vibrationEnabled = false;
+        bool soundEnabled = false;
+        bool testGroupAssigned = false;
+        bool reviewRequested = false;
+        std::vector<std::string> testGroupValues;
+        float urpDpi = 0.0f;
+        int msaa = 0;
+        int interstitialCount = 0;
+        int rewardedCount = 0;
+        int bannerCount = 0;
+        std::string firstOpenTime;
+
+        SaveData() = default;
+        // A new record.
+        explicit SaveData(float defaultUrpDpi);
+        // Repairs the fields for which zero is invalid.
+        void Verify(float defaultUrpDpi);
+
+        JSON_FIELDS(SaveData, totalPlayTime, vibrationEnabled, soundEnabled, testGroupAssigned,
+                    reviewRequested, testGroupValues, urpDpi, msaa, interstitialCount, rewardedCount,
+                    bannerCount, firstOpenTime)
+    };
+
+    struct ResolutionSettings {
+        float defaultUrpDpi = 250.0f;
+    };
+
+    ~SystemService() override;
+    void Configure(FieldReader& fields) override;
+    void OnDestroy() override;
+
+    // Before ManualStart: the analytics SDK to use (none: the local stand-in in the data folder).
+    void SetAnalyticsSdk(std::unique_ptr<IAnalyticsSdk> sdk) { analyticsSdk_ = std::move(sdk); }
 
     void ManualStart(const Entries& abTestEntries, std::function<void()> onTestGroupAssign);
     void ManualUpdate(float deltaTime);
+    void OnApplicationPause(bool paused);
 
-    bool GetTestGroupBoolValue(const std::optional<AbTestEntry>& entry, bool defaultValue) const;
-    int GetTestGroupIntValue(const std::optional<AbTestEntry>& entry, int defaultValue) const;
+    // A/B test groups.
+    void InitializeAbTests(const Entries& entries);
+    void InitializeAbTest(const std::optional<AbTestEntry>& entry);
+    void InitializeAnalytics(bool isInChina);
+    std::optional<std::string> GetTestGroupRawValue(int index) const;
+    std::optional<std::string> GetTestGroupStringValue(int index, const std::string& prefix,
+                                                       std::optional<std::string> defaultValue = {}) const;
+    std::optional<std::string> GetTestGroupStringValue(const std::optional<AbTestEntry>& entry,
+                                                       std::optional<std::string> defaultValue = {}) const;
+    bool GetTestGroupBoolValue(int index, const std::string& prefix, bool defaultValue = false) const;
+    bool GetTestGroupBoolValue(const std::optional<AbTestEntry>& entry, bool defaultValue = false) const;
+    int GetTestGroupIntValue(int index, const std::string& prefix, int defaultValue = 0) const;
+    int GetTestGroupIntValue(const std::optional<AbTestEntry>& entry, int defaultValue = 0) const;
+    float GetTestGroupFloatValue(int index, const std::string& prefix, float defaultValue = 0.0f) const;
+    float GetTestGroupFloatValue(const std::optional<AbTestEntry>& entry, float defaultValue = 0.0f) const;
 
-    void OnLevelStart(bool report);
-    void OnLevelEnd(bool report);
-    void OnLevelFail(bool report);
+    // Level timing and events.
+    void OnLevelStart(bool sendAnalyticsEvent = true);
+    void OnLevelEnd(bool sendAnalyticsEvent = true);
+    void OnLevelFail(bool sendAnalyticsEvent = true);
+
+    // Writes the service record to the preference store and the store to disk.
+    void Save();
 
     bool AdPlaying() const { return adPlaying_; }
     bool LastAdShown() const { return lastAdShown_; }
@@ -48,12 +115,27 @@ public:
     Routine CoShowInterstitial();
     Routine CoShowRewarded();
 
+    double TotalPlayTime() const { return saveData_ ? saveData_->totalPlayTime : 0.0; }
+    Oxnar::FirebaseWrapper* Analytics() { return analytics_.get(); }
+    Oxnar::FileWriter* Writer() { return fileWriter_.get(); }
+    IVibrator& Vibrator() { return *this; }
+    // The service record; none before ManualStart.
+    const SaveData* ServiceRecord() const { return saveData_ ? &*saveData_ : nullptr; }
+    bool FirstAccess() const { return firstAccess_; }
+
     // IVibrator
     bool HasVibrator() const override { return false; }
-    bool VibrationEnabled() const override { return vibrationEnabled_; }
-    void SetEnableVibration(bool enabled) override { vibrationEnabled_ = enabled; }
-    void VibrateWeak() override {}
-    void VibrateStrong() override { ++strongVibrations_; }
+    bool VibrationEnabled() const override;
+    void SetEnableVibration(bool enabled) override;
+    void VibrateWeak() override;
+    void VibrateStrong() override;
+
+    int reviewRequestTimeInSeconds = 2400;
+    ResolutionSettings resolutionSettings;
+    // The local clock that level durations and suspensions are measured on (tests replace it).
+    std::function<std::chrono::system_clock::time_point()> localClock = [] {
+        return std::chrono::system_clock::now();
+    };
 
     // Stand-in advertisement outcomes until the ad service is wired in (tests set them).
     struct AdStandIn {
@@ -63,21 +145,43 @@ public:
     };
     AdStandIn adStandIn;
     int strongVibrations() const { return strongVibrations_; }
+    int weakVibrations() const { return weakVibrations_; }
     int interstitialsShown() const { return interstitialsShown_; }
-    std::vector<std::optional<std::string>> testGroupValues;
 
 private:
+    void LoadServiceRecord();
+    Routine CoStart(bool firstAccess);
     Routine CoPlayAd(bool rewarded);
+    void OnLevelFinished(const char* logWord, bool send, Oxnar::FirebaseWrapper::Event event);
+    void OnLogReceived(const std::string& logString, const std::string& stackTrace, LogLevel type);
+    void OnException(const std::string& logString, const std::string& stackTrace);
+    void StopBackgroundWork();
+
+    std::unique_ptr<IAnalyticsSdk> analyticsSdk_;
+    std::unique_ptr<Oxnar::FileWriter> fileWriter_;
+    std::unique_ptr<Oxnar::FirebaseWrapper> analytics_;
+    std::optional<SaveData> saveData_;
+    bool started_ = false;
+    bool firstAccess_ = false;
+    int logListenerId_ = 0;
+    int startRoutineId_ = 0;
+    std::thread::id mainThread_;
+
+    std::chrono::system_clock::time_point levelStartTime_{};
+    std::chrono::system_clock::time_point suspendStartTime_{};
+    int levelStartFrame_ = 0;
+    bool inSuspend_ = false;
+    int physicalWidth_ = 0;
+    int physicalHeight_ = 0;
+    float physicalDpi_ = 0.0f;
 
     bool adPlaying_ = false;
     bool lastAdShown_ = false;
     bool lastRewardedReceived_ = false;
     bool rewardedReady_ = false;
-    bool vibrationEnabled_ = true;
     int strongVibrations_ = 0;
+    int weakVibrations_ = 0;
     int interstitialsShown_ = 0;
-    int levelStarts_ = 0;
-    Entries entries_;
 };
 
 }  // namespace Oxnar::HyperCasual
