@@ -1,7 +1,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
+#include "sound/SoundComponents.h"
 #include "sound/SoundManagerFixture.h"
 
 namespace {
@@ -36,6 +38,26 @@ TEST_F(SoundManagerTest, CreationMakesNamedChannelObjectsAndRegistersTheInstance
     object_ = nullptr;
     EXPECT_EQ(SoundManager::Instance(), nullptr);
     EXPECT_FALSE(Alive(channelRef));
+}
+
+TEST_F(SoundManagerTest, ConfigurationKeepsDefaultsForMissingOrBadFields) {
+    LogCapture log;
+    SoundManager& sm =
+        Create(R"({"seChannelCount": -3, "clipCacheSize": -1, "silenceDb": "loud", "seVolume": -6})");
+    EXPECT_EQ(sm.SeChannelCount(), 4);
+    EXPECT_EQ(sm.GetClipManager()->CacheSize(), 32);
+    EXPECT_FLOAT_EQ(sm.SilenceDb(), -80.0f);
+    EXPECT_FLOAT_EQ(sm.SeVolume(), -6.0f);
+    EXPECT_TRUE(sm.AutoUpdate());
+    EXPECT_EQ(log.Count(LogLevel::Error), 3u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "seChannelCount"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "clipCacheSize"));
+}
+
+TEST_F(SoundManagerTest, RegisteredForTemplatesUnderItsName) {
+    RegisterSoundComponents();
+    std::unique_ptr<Component> c = ComponentRegistry::Create("SoundManager");
+    EXPECT_NE(dynamic_cast<SoundManager*>(c.get()), nullptr);
 }
 
 TEST_F(SoundManagerTest, FifthOneShotTakesTheChannelThatEndsFirst) {
@@ -82,11 +104,11 @@ TEST_F(SoundManagerTest, StopSameRestartsOnTheSameChannel) {
     ASSERT_EQ(sm.PlaySe("a"), 0);
     ASSERT_EQ(sm.PlaySe("b"), 1);
     ASSERT_TRUE(
-        PollUntil([&] { return Se(sm, 1).Source()->timeSamples() > 0; }, [&] { sm.ManualUpdate(0.0f); }));
+        PollUntil([&] { return Se(sm, 1).Source()->timeSamples() > 4000; }, [&] { sm.ManualUpdate(0.0f); }));
 
     EXPECT_EQ(sm.PlaySe("b"), 1);
     EXPECT_TRUE(Se(sm, 1).Playing());
-    EXPECT_LT(Se(sm, 1).Source()->timeSamples(), 2048);  // started again from the top
+    EXPECT_LT(Se(sm, 1).Source()->timeSamples(), 4000);  // started again from the top
     EXPECT_EQ(sm.GetClipManager()->Find("b")->ReferenceCount(), 1);
 
     EXPECT_EQ(sm.PlaySe("b", 0, false, false), 2);
