@@ -9,6 +9,8 @@
 #include "game/EnvScene.h"
 #include "game/GameHost.h"
 #include "game/Main.h"
+#include "game/PointerDriver.h"
+#include "game/StrokeScript.h"
 #include "locus/LocusDrawer.h"
 #include "platform/App.h"
 #include "platform/Log.h"
@@ -259,6 +261,21 @@ TEST_F(MainLoopTest, PointerHeldOnOnePixelAddsOneSample) {
         }
     });
     EXPECT_EQ(main().locusDrawer->heroScreenPoints().size(), 1u);
+}
+
+TEST_F(MainLoopTest, PointerDriverDrawsOneStrokePerLevel) {
+    std::vector<Vec2> stroke = StrokeScript::Line({0.3f, 0.5f}, {0.8f, 0.5f}, 12, 540, 960);
+    PointerDriver driver(stroke, 5);
+    size_t samplesAtRelease = 0;
+    Run(400, [&](int) {
+        bool wasDown = pointerDown;
+        driver.Step(main(), pointerDown, pointerPos);
+        if (wasDown && !pointerDown && samplesAtRelease == 0) {
+            samplesAtRelease = main().locusDrawer->heroScreenPoints().size();
+        }
+    });
+    EXPECT_EQ(samplesAtRelease, stroke.size());
+    ASSERT_GE(outcomes.size(), 2u);  // both alive: failed, replayed, drawn again
 }
 
 TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
