@@ -3,9 +3,14 @@
 #include <cmath>
 
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderComponents.h"
 
 namespace {
 
@@ -144,6 +149,48 @@ TEST_F(RenderCameraTest, MainIsTheFirstEnabledCameraOnAnActiveObject) {
     EXPECT_EQ(Camera::Main(), b);
     GameObject::Destroy(b->gameObject());
     EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+TEST_F(RenderCameraTest, TemplatesConfigureRenderComponentsAndBadFieldsFallBack) {
+    RegisterRenderComponents();
+    RegisterRenderComponents();  // twice is harmless
+    Json tpl = Json::parse(R"({
+        "name": "Root",
+        "children": [
+            { "name": "Cam", "components": [ { "type": "Camera", "fieldOfView": 55, "clearFlags": "SolidColor",
+                                               "backgroundColor": [0.1, 0.2, 0.3], "aspect": 2 } ] },
+            { "name": "Bad", "components": [ { "type": "Camera", "fieldOfView": 0, "clearFlags": "Stars",
+                                               "nearClipPlane": 5, "farClipPlane": 1 } ] },
+            { "name": "Line", "components": [ { "type": "LineRenderer", "positions": [[0, 0, 0], [1, 2, 3]],
+                                                "color": [1, 0, 0], "startWidth": 0.5 } ] },
+            { "name": "Box", "components": [ { "type": "MeshRenderer", "mesh": "sphere" } ] }
+        ]
+    })");
+    LogCapture log;
+    GameObject* root = Templates::Instantiate(tpl, nullptr, "test");
+    ASSERT_NE(root, nullptr);
+    Camera* cam = root->transform()->Find("Cam")->gameObject()->GetComponent<Camera>();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 55.0f);
+    EXPECT_EQ(cam->clearFlags, Camera::ClearFlags::SolidColor);
+    EXPECT_FLOAT_EQ(cam->backgroundColor.b, 0.3f);
+    EXPECT_FLOAT_EQ(cam->aspect(), 2.0f);
+    Camera* bad = root->transform()->Find("Bad")->gameObject()->GetComponent<Camera>();
+    ASSERT_NE(bad, nullptr);
+    EXPECT_FLOAT_EQ(bad->fieldOfView, 40.0f);
+    EXPECT_EQ(bad->clearFlags, Camera::ClearFlags::Skybox);
+    EXPECT_LT(bad->nearClipPlane, bad->farClipPlane);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "fieldOfView"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "clearFlags"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "clip planes"));
+    LineRenderer* line = root->transform()->Find("Line")->gameObject()->GetComponent<LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->positionCount(), 2);
+    EXPECT_EQ(line->GetPosition(1), Vec3(1, 2, 3));
+    EXPECT_FLOAT_EQ(line->endColor.g, 0.0f);
+    EXPECT_FLOAT_EQ(line->startWidth, 0.5f);
+    EXPECT_NE(root->transform()->Find("Box")->gameObject()->GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_EQ(Camera::Main(), cam);
 }
 
 }  // namespace
