@@ -29,10 +29,12 @@ std::size_t SequenceLength(unsigned char lead) {
     return 1;
 }
 
-std::string FitStringValue(const char* value) {
-    if (!value)
-        return std::string();
+std::string FitStringValue(const std::string& value) {
     return FirebaseWrapper::CutToUtf16Units(value, FirebaseWrapper::kMaxStringValueLength);
+}
+
+std::string FitStringValue(const char* value) {
+    return value ? FitStringValue(std::string(value)) : std::string();
 }
 
 std::string ToLower(std::string s) {
@@ -89,14 +91,19 @@ FirebaseWrapper::Param::Param(Type type_, std::int64_t value)
     : type(type_), valueType(ValueType::Int), intValue(value) {}
 FirebaseWrapper::Param::Param(Type type_, double value)
     : type(type_), valueType(ValueType::Float), floatValue(value) {}
-FirebaseWrapper::Param::Param(Type type_, std::string value) : Param(type_, value.c_str()) {}
+FirebaseWrapper::Param::Param(Type type_, std::string value)
+    : type(type_), valueType(ValueType::String), stringValue(FitStringValue(value)) {}
 FirebaseWrapper::Param::Param(Type type_, const char* value)
     : type(type_), valueType(ValueType::String), stringValue(FitStringValue(value)) {}
 FirebaseWrapper::Param::Param(std::string name, std::int64_t value)
     : type(Type::Custom), valueType(ValueType::Int), customName(std::move(name)), intValue(value) {}
 FirebaseWrapper::Param::Param(std::string name, double value)
     : type(Type::Custom), valueType(ValueType::Float), customName(std::move(name)), floatValue(value) {}
-FirebaseWrapper::Param::Param(std::string name, std::string value) : Param(std::move(name), value.c_str()) {}
+FirebaseWrapper::Param::Param(std::string name, std::string value)
+    : type(Type::Custom),
+      valueType(ValueType::String),
+      customName(std::move(name)),
+      stringValue(FitStringValue(value)) {}
 FirebaseWrapper::Param::Param(std::string name, const char* value)
     : type(Type::Custom),
       valueType(ValueType::String),

@@ -168,6 +168,7 @@ TEST_F(FirebaseWrapperTest, StringValuesAreFittedToNinetyNineUnits) {
         EXPECT_EQ(p.valueType, Param::ValueType::String);
     }
     EXPECT_EQ(Param("message", static_cast<const char*>(nullptr)).stringValue, "");
+    EXPECT_EQ(Param("message", std::string("a\0b", 3)).stringValue, std::string("a\0b", 3));
     EXPECT_EQ(Param(Param::Type::LevelName, std::string(150, 'n')).stringValue.size(), 99u);
 }
 
