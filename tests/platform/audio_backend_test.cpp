@@ -72,11 +72,15 @@ TEST_F(AudioDefaultOutput, StopEndsPlaybackAndLoopsKeepGoing) {
 
 TEST_F(AudioDefaultOutput, SourceWithoutClipOrWithEmptyClipDoesNotPlay) {
     AudioSource source;
+    EXPECT_FALSE(source.hasEnded());
     source.Play();
     EXPECT_FALSE(source.isPlaying());
+    EXPECT_TRUE(source.hasEnded());
     source.SetClip(AudioClip::Create("empty", PcmData{}));
+    EXPECT_FALSE(source.hasEnded());
     source.Play();
     EXPECT_FALSE(source.isPlaying());
+    EXPECT_TRUE(source.hasEnded());
     EXPECT_EQ(source.timeSamples(), 0);
 }
 

@@ -285,6 +285,15 @@ TEST_F(SoundManagerTest, OneShotFreesItsChannelWhenItEnds) {
     EXPECT_EQ(sm.GetClipManager()->Find("blip")->ReferenceCount(), 0);
 }
 
+TEST_F(SoundManagerTest, EmptyClipFreesItsChannelAtTheNextUpdate) {
+    folder.AddFile("empty.wav", AudioDecoder::EncodeWav16({}, 22050));
+    SoundManager& sm = Create();
+    Preload(sm, {"empty"});
+    ASSERT_EQ(sm.PlaySe("empty", 0, true), 0);
+    sm.ManualUpdate(0.0f);
+    EXPECT_FALSE(Se(sm, 0).Busy());
+}
+
 TEST_F(SoundManagerTest, FailedLoadsAreLoggedOnceAndPlayNothing) {
     folder.AddText("words.json", "{}");
     SoundManager& sm = Create();

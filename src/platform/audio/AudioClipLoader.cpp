@@ -62,8 +62,8 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
             wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            if (jobs_.empty())
-                return;  // stopping with nothing left to do
+            if (stop_)
+                return;  // at exit: queued loads are dropped, nobody waits for them
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();

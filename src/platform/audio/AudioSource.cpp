@@ -57,6 +57,7 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
         alSourcei(s, AL_BUFFER, 0);
     }
     started_ = false;
+    playedNothing_ = false;
     clip_ = std::move(clip);
 }
 
@@ -85,12 +86,14 @@ void AudioSource::SetLoop(bool loop) {
 void AudioSource::Play() {
     const unsigned buffer = clip_ ? clip_->buffer() : 0;
     unsigned s = buffer ? Source(true) : 0;
+    started_ = true;
+    // Nothing to play (no clip, an empty one, no device): the sound is over as soon as it starts.
+    playedNothing_ = s == 0;
     if (!s)
         return;
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcePlay(s);
-    started_ = true;
 }
 
 void AudioSource::Stop() {
@@ -109,8 +112,12 @@ bool AudioSource::isPlaying() const {
 }
 
 bool AudioSource::hasEnded() const {
+    if (!started_)
+        return false;
+    if (playedNothing_)
+        return true;
     unsigned s = Source(false);
-    if (!s || !started_)
+    if (!s)
         return false;
     ALint state = AL_INITIAL;
     alGetSourcei(s, AL_SOURCE_STATE, &state);

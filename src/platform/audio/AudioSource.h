@@ -30,7 +30,8 @@ public:
     void Play();
     void Stop();
     bool isPlaying() const;
-    // Played to its end by itself since the last Play (a loop never ends).
+    // Played to its end by itself since the last Play (a loop never ends); also true at once when Play had
+    // nothing to play (no clip, an empty clip, no audio device).
     bool hasEnded() const;
     // Playback position in seconds of the clip, and in sample frames.
     float time() const;
@@ -49,6 +50,7 @@ private:
     float pitch_ = 1.0f;
     bool loop_ = false;
     bool started_ = false;
+    bool playedNothing_ = false;
     mutable unsigned source_ = 0;
     mutable std::uint32_t generation_ = 0;
 };
