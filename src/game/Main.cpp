@@ -9,12 +9,14 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "ui/FullScreenInputHandler.h"
+#include "sound/SoundManager.h"
 #include "ui/MainUi.h"
 
 namespace {
@@ -104,8 +106,7 @@ void Main::FixedUpdate(float dt) {
         if (state_ == State::Playing)
             UpdatePlaying(dt);
     }
-    if (stepPhysics)
-        stepPhysics(dt);
+    PhysicsWorld::Current().Step(dt);
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -119,6 +120,11 @@ void Main::OnPointerUp(PointerEventData&) {
         playingTime_ = 0.0f;
         state_ = State::Playing;
     }
+}
+
+void Main::StopAllSounds() {
+    if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance())
+        sound->StopAll(false);
 }
 
 bool Main::LevelActive() const {
@@ -321,6 +327,7 @@ Main::Prefab Main::LoadHelmetPrefab(const std::string& name) {
 }
 
 bool Main::LoadLevel() {
+    StopAllSounds();
     if (level_) {
         level_->gameObject()->SetActive(false);
         GameObject::Destroy(level_->gameObject());
@@ -409,6 +416,7 @@ Routine Main::CoLevel() {
 
     bool rewardGotten = false;
     bool win = false;
+    lastOutcome_ = PlayerDead(0) ? Outcome::Loss : (PlayerDead(1) ? Outcome::Win : Outcome::Draw);
     if (PlayerDead(0)) {
         co_await Routine::Seconds(1.0f);
         state_ = State::Settled;
@@ -437,6 +445,7 @@ Routine Main::CoLevel() {
     } else if (systemService) {
         systemService->OnLevelFail(true);
     }
+    StopAllSounds();
     ++levelsFinished_;
     if (onLevelFinished)
         onLevelFinished(win);
@@ -445,6 +454,7 @@ Routine Main::CoLevel() {
 
     Log::Info(fmt::format("InterstitialTimer: {:.1f} <> {}", interstitialTimer_, interstitialInterval));
     if (interstitialTimer_ >= interstitialInterval && systemService) {
+        StopAllSounds();
         physicsPaused_ = true;
         co_await systemService->CoShowInterstitial();
         physicsPaused_ = false;

@@ -35,6 +35,7 @@ class Main : public Component, public IPointerDownHandler, public IPointerUpHand
 public:
     enum class State : int { Drawing = 0, Playing = 1, Settled = 2, Draw = 3 };
     enum class AbTest : int { EquipOnGet = 1, Instruction = 2, SeVersion = 3, Count = 4 };
+    enum class Outcome { None, Win, Loss, Draw };
     struct RefBool {
         bool value = false;
     };
@@ -84,8 +85,6 @@ public:
     Oxnar::FullScreenInputHandler* inputHandler = nullptr;
     Oxnar::HyperCasual::SystemService* systemService = nullptr;
     LocusDrawer* locusDrawer = nullptr;
-    // Steps the physics simulation by the fixed step; the physics layer sets it.
-    std::function<void(float)> stepPhysics;
 
     void Configure(FieldReader& fields) override;
 
@@ -120,6 +119,8 @@ public:
 
     // Called once per finished level with whether it was won (the headless runner prints it).
     std::function<void(bool win)> onLevelFinished;
+    // How the last finished level ended.
+    Outcome lastOutcome() const { return lastOutcome_; }
 
     bool HasRewardedSword() const;
     bool HasRewardedBladeMaterial() const;
@@ -141,6 +142,7 @@ private:
     Player* PlayerAt(size_t i) const;
     bool PlayerDead(size_t i) const;
     bool LevelActive() const;
+    static void StopAllSounds();
 
     std::array<std::optional<AbTestEntry>, 4> abTestEntries_;
     SaveData saveData_;
@@ -157,6 +159,7 @@ private:
     std::optional<LevelTable> levelTable_;
     std::optional<EquipTable> equipTable_;
     int levelsFinished_ = 0;
+    Outcome lastOutcome_ = Outcome::None;
     EquipSet enemyEquipSet_;
     bool loadFailureLogged_ = false;
     std::vector<Vec3> cameraPoints_;

@@ -1,0 +1,73 @@
+#include "game/LevelSimulator.h"
+
+#include "fighters/Level.h"
+#include "game/GameHost.h"
+#include "game/PointerDriver.h"
+#include "platform/App.h"
+#include "platform/GameObject.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/input/EventSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+
+const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
+    switch (outcome) {
+        case Main::Outcome::Win:
+            return "win";
+        case Main::Outcome::Loss:
+            return "loss";
+        case Main::Outcome::Draw:
+            return "draw";
+        case Main::Outcome::None:
+            break;
+    }
+    return "none";
+}
+
+void LevelSimulator::ResetEngine() {
+    App::Routines().StopAll();
+    SceneManager::Reset();
+    EventSystem::Current().Reset();
+    PhysicsWorld::ResetCurrent();
+    Time::Reset();
+}
+
+LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {
+    ResetEngine();
+    Random::Seed(options_.seed);
+    PlayerPrefs::Open(options_.dataDir);
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("levelIndex", levelIndex);
+
+    GameHost host(options_.mainScene);
+    PointerDriver driver(stroke);
+    AppOptions appOptions;
+    appOptions.headless = true;
+    appOptions.frames = options_.maxFrames;
+    appOptions.width = options_.width;
+    appOptions.height = options_.height;
+    appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {
+        if (host.main())
+            driver.Step(*host.main(), down, pos);
+    };
+    App run(appOptions, std::make_unique<NullWindow>());
+    Result result;
+    host.onLevelFinished = [&](Main& main, bool) {
+        result.outcome = main.lastOutcome();
+        const Level* level = main.level();
+        result.levelName = level ? level->gameObject()->name : "";
+        result.playTime = main.playingTime();
+        if (level && level->Players().size() >= 2) {
+            result.heroHp = level->Players()[0]->MainHp();
+            result.enemyHp = level->Players()[1]->MainHp();
+        }
+        result.frames = run.frame();
+        run.RequestQuit();
+    };
+    run.Run(host);
+    if (result.outcome == Main::Outcome::None)
+        result.outcome = Main::Outcome::Draw;
+    ResetEngine();
+    return result;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/Main.h"
+#include "platform/Vec2.h"
+
+// Plays single levels headless with the real game loop, from a fresh start each time: for the balancer,
+// tests and tools. Every run resets the engine's global state, so runs do not leak into each other.
+class LevelSimulator {
+public:
+    struct Options {
+        std::string mainScene = "Scenes/Main";
+        std::string dataDir;  // preferences go here (a fresh folder per simulator); required
+        int width = 540;
+        int height = 960;
+        unsigned seed = 1;
+        int maxFrames = 60 * 60;  // a level that has not ended by then counts as a draw
+    };
+    struct Result {
+        Main::Outcome outcome = Main::Outcome::None;
+        std::string levelName;
+        float playTime = 0.0f;
+        float heroHp = 0.0f;
+        float enemyHp = 0.0f;
+        int frames = 0;
+    };
+
+    explicit LevelSimulator(Options options) : options_(std::move(options)) {}
+
+    // Plays level index levelIndex once with the given stroke (screen pixels; empty: never touch the screen).
+    Result Play(int levelIndex, const std::vector<Vec2>& stroke);
+
+    static const char* OutcomeName(Main::Outcome outcome);
+    // Resets scenes, routines, pointer dispatch, time and physics to their start state.
+    static void ResetEngine();
+
+private:
+    Options options_;
+};

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "game/LevelSimulator.h"
+#include "game/StrokeScript.h"
+#include "game/TestContent.h"
+#include "platform/Resources.h"
+#include "platform/Templates.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class LevelSimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Templates::ClearCache();
+        assets_.Write("Scenes/Test.json", kScene);
+        assets_.Write("LevelTables/Test.json", R"({"levelNames":["Duel","Duel2"]})");
+        assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
+        assets_.Write("Levels/Duel.json", kLevel);
+        std::string second = kLevel;
+        second.replace(second.find("\\" Duel\\""), 6, "\\" Duel2\\"");
+        assets_.Write("Levels/Duel2.json", second);
+        Resources::SetRoot(assets_.str());
+    }
+    void TearDown() override {
+        Templates::ClearCache();
+        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+    }
+    LevelSimulator::Options Options() {
+        LevelSimulator::Options o;
+        o.mainScene = "Scenes/Test";
+        o.dataDir = data_.str();
+        o.maxFrames = 600;
+        return o;
+    }
+    TempDir assets_;
+    TempDir data_;
+};
+
+TEST_F(LevelSimulatorTest, PlaysTheRequestedLevelToItsEnd) {
+    LevelSimulator sim(Options());
+    auto stroke = StrokeScript::BuiltIn("chest", 540, 960);
+    LevelSimulator::Result r = sim.Play(1, *stroke);
+    EXPECT_EQ(r.levelName, "Duel2");
+    // Plain fighters never hurt each other: both live, the level is failed.
+    EXPECT_EQ(r.outcome, Main::Outcome::Draw);
+    EXPECT_GT(r.frames, 30);
+    EXPECT_LT(r.frames, 600);
+}
+
+TEST_F(LevelSimulatorTest, RunsAreIndependentAndRepeatable) {
+    LevelSimulator sim(Options());
+    auto stroke = StrokeScript::BuiltIn("arc", 540, 960);
+    LevelSimulator::Result a = sim.Play(0, *stroke);
+    LevelSimulator::Result b = sim.Play(0, *stroke);
+    EXPECT_EQ(a.levelName, "Duel");
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.outcome, b.outcome);
+    EXPECT_FLOAT_EQ(a.playTime, b.playTime);
+}
+
+TEST_F(LevelSimulatorTest, NeverTouchingTheScreenRunsOutAsADraw) {
+    LevelSimulator sim(Options());
+    LevelSimulator::Result r = sim.Play(0, {});
+    EXPECT_EQ(r.outcome, Main::Outcome::Draw);
+}
+
+}  // namespace
