@@ -7,12 +7,14 @@
 #include "locus/LocusDrawer.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/render/RenderComponents.h"
+#include "sound/SoundComponents.h"
 #include "services/SystemService.h"
 #include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
 
 void RegisterGameComponents() {
     RegisterRenderComponents();
+    RegisterSoundComponents();
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");

@@ -7,6 +7,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Templates.h"
 #include "services/SystemService.h"
+#include "sound/SoundManager.h"
 
 bool GameHost::Start() {
     RegisterGameComponents();
@@ -21,6 +22,7 @@ bool GameHost::Start() {
         return false;
     }
     systemService_ = root_->GetComponentInChildren<Oxnar::HyperCasual::SystemService>(true);
+    soundManager_ = root_->GetComponentInChildren<Oxnar::SoundManager>(true);
     if (onLevelFinished) {
         main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
     }
@@ -29,6 +31,8 @@ bool GameHost::Start() {
 }
 
 void GameHost::Update(float dt) {
+    if (soundManager_)
+        soundManager_->Update();
     if (systemService_)
         systemService_->ManualUpdate(dt);
     if (main_)

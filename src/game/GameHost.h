@@ -8,12 +8,15 @@
 
 class Main;
 class GameObject;
+namespace Oxnar {
+class SoundManager;
+}
 namespace Oxnar::HyperCasual {
 class SystemService;
 }
 
 // The game as the app loop sees it: loads the main scene and calls the components the engine drives
-// itself (the system service, then the game controller) in a fixed order.
+// itself (the sound manager, the system service, then the game controller) in a fixed order.
 class GameHost : public IGameHost {
 public:
     explicit GameHost(std::string mainScenePath = "Scenes/Main") : mainScenePath_(std::move(mainScenePath)) {}
@@ -35,4 +38,5 @@ private:
     Ref<GameObject> root_;
     Ref<Main> main_;
     Ref<Oxnar::HyperCasual::SystemService> systemService_;
+    Ref<Oxnar::SoundManager> soundManager_;
 };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/LevelSimulator.h"
+
+// Plays each level against a family of strokes (lines and arcs across the enemy at several heights and angles,
+// and a tap that draws nothing) and counts wins, losses and draws, so a designer sees whether a level can be
+// won and whether it is won by doing nothing.
+class Balancer {
+public:
+    struct NamedStroke {
+        std::string name;
+        std::vector<Vec2> points;
+    };
+    struct LevelReport {
+        int levelIndex = 0;
+        std::string levelName;
+        int wins = 0;
+        int losses = 0;
+        int draws = 0;
+        bool nothingWins = false;  // the tap that draws nothing wins
+        std::vector<std::string> winningStrokes;
+    };
+
+    // The stroke family for a width x height window; the first is the tap.
+    static std::vector<NamedStroke> StrokeFamily(int width, int height);
+
+    explicit Balancer(LevelSimulator::Options options) : simulator_(options), options_(std::move(options)) {}
+    LevelReport Run(int levelIndex);
+    // One JSON line.
+    static std::string ToJson(const LevelReport& report);
+
+private:
+    LevelSimulator simulator_;
+    LevelSimulator::Options options_;
+};

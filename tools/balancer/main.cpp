@@ -1,0 +1,56 @@
+// strokeblade-balance: plays every level of the level table (or the ones named) headless against a family of
+// strokes and prints, per level, one JSON line with how many strokes win, lose and draw.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "game/Balancer.h"
+#include "game/LevelTable.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+int main(int argc, char** argv) {
+    std::vector<int> levels;
+    std::string assets;
+    std::string table = "Default";
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--assets" && i + 1 < argc) {
+            assets = argv[++i];
+        } else if (a == "--table" && i + 1 < argc) {
+            table = argv[++i];
+        } else if (a == "--level" && i + 1 < argc) {
+            levels.push_back(std::atoi(argv[++i]));
+        } else {
+            fmt::print(stderr, "usage: strokeblade-balance [--assets DIR] [--table NAME] [--level INDEX]...\n");
+            return 2;
+        }
+    }
+    Log::SetStderrLevel(LogLevel::Error);
+    if (!assets.empty()) Resources::SetRoot(assets);
+    if (levels.empty()) {
+        std::optional<LevelTable> t = LevelTable::Load(table);
+        if (!t) return 1;
+        for (size_t i = 0; i < t->levelNames.size(); ++i) levels.push_back(static_cast<int>(i));
+    }
+    std::filesystem::path data = std::filesystem::temp_directory_path() / fmt::format("strokeblade-balance-{}", getpid());
+    std::filesystem::create_directories(data);
+    LevelSimulator::Options options;
+    options.dataDir = data.string();
+    Balancer balancer(options);
+    bool allWinnable = true;
+    for (int index : levels) {
+        Balancer::LevelReport report = balancer.Run(index);
+        fmt::print("{}\n", Balancer::ToJson(report));
+        std::fflush(stdout);
+        allWinnable = allWinnable && report.wins > 0 && !report.nothingWins;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return allWinnable ? 0 : 3;
+}
