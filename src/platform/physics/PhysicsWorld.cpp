@@ -107,6 +107,7 @@ std::unique_ptr<PhysicsWorld>& CurrentSlot() {
 
 PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
     impl_->world.setGravity(ToBt(settings_.gravity));
+    gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(

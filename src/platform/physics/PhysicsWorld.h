@@ -28,6 +28,8 @@ public:
         int solverIterations = 20;
         // Contact points closer than this count as touching.
         float contactOffset = 0.01f;
+        // Seconds a body must stay nearly still before it sleeps (process-wide in Bullet).
+        float sleepTime = 0.5f;
     };
 
     explicit PhysicsWorld(const Settings& settings);

@@ -36,6 +36,7 @@ void Rigidbody::Configure(FieldReader& fields) {
     fields.Read("maxAngularVelocity", maxAngularVelocity_);
     fields.Read("friction", friction_);
     fields.Read("bounciness", bounciness_);
+    fields.Read("rollingFriction", rollingFriction_);
     bool c = continuous_;
     fields.Read("continuous", c);
     SetContinuous(c);
@@ -68,6 +69,8 @@ void Rigidbody::ApplyProperties() {
     }
     body->setFriction(friction_);
     body->setRestitution(bounciness_);
+    body->setRollingFriction(rollingFriction_);
+    body->setSpinningFriction(rollingFriction_);
 }
 
 void Rigidbody::SetMass(float mass) {

@@ -30,7 +30,7 @@ public:
     ~Rigidbody() override;
 
     // Fields: mass, drag, angularDrag, useGravity, isKinematic, maxAngularVelocity, friction, bounciness,
-    // continuous.
+    // rollingFriction (resists rolling of round shapes on surfaces), continuous.
     void Configure(FieldReader& fields) override;
     void OnDestroy() override;
 
@@ -91,6 +91,7 @@ private:
     float maxAngularVelocity_ = 7.0f;
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;
+    float rollingFriction_ = 0.0f;
     bool continuous_ = false;
 
     // Accumulated since the last step.

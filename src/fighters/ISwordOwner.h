@@ -1,0 +1,14 @@
+#pragma once
+
+struct Collision;
+
+// What a sword and a sword hand forward their contact reports to: the fighter that owns them. The fighter
+// class implements it (a fighter that does not simply gets no reports).
+class ISwordOwner {
+public:
+    virtual ~ISwordOwner() = default;
+    // A contact of the owner's sword began.
+    virtual void OnSwordHit(const Collision& contact) = 0;
+    // A contact of the owner's sword persists (once per physics step).
+    virtual void OnSwordStay(const Collision& contact) = 0;
+};

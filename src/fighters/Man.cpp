@@ -1,0 +1,160 @@
+#include "fighters/Man.h"
+
+#include <fmt/format.h>
+
+#include "fighters/Sword.h"
+#include "fighters/SwordHand.h"
+#include "platform/FieldReader.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Templates.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace {
+std::string Format(const Vec3& v) {
+    return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
+}  // namespace
+
+void Man::Configure(FieldReader& fields) {
+    fields.ReadObject("headCutEffect", headCutEffect);
+    fields.ReadRef("swordHand", swordHand);
+    FieldReader p = fields.Nested("parts");
+    p.ReadRef("head", parts.head);
+    p.ReadRef("leftForearm", parts.leftForearm);
+    p.ReadRef("rightForearm", parts.rightForearm);
+    p.ReadRef("leftUpperArm", parts.leftUpperArm);
+    p.ReadRef("rightUpperArm", parts.rightUpperArm);
+    p.ReadRef("leftHand", parts.leftHand);
+    p.ReadRef("rightHand", parts.rightHand);
+    p.ReadRef("pelvis", parts.pelvis);
+    p.ReadRef("chest", parts.chest);
+    p.ReadRef("leftFoot", parts.leftFoot);
+    p.ReadRef("rightFoot", parts.rightFoot);
+    p.ReadRef("leftLeg", parts.leftLeg);
+    p.ReadRef("rightLeg", parts.rightLeg);
+}
+
+void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
+    player = newPlayer;
+    if (headCutEffect)
+        headCutEffect->SetActive(false);
+    EquipSword(swordPrefab, bladeMaterial);
+    if (swordHand)
+        swordHand->ManualStart(player);
+    rigidbodies.clear();
+    gameObject()->GetComponentsInChildren<Rigidbody>(rigidbodies);
+    for (Rigidbody* rb : rigidbodies)
+        rb->SetMaxAngularVelocity(100.0f);
+}
+
+Sword* Man::InstantiateSword(const std::string& swordPrefab) {
+    for (const std::string& path : {swordPrefab, std::string(kDefaultSword)}) {
+        GameObject* obj = Templates::Instantiate(path, swordHand->transform());
+        Sword* s = obj ? obj->GetComponent<Sword>() : nullptr;
+        if (s)
+            return s;
+        if (obj) {
+            Log::Errorf("EquipSword: template '{}' has no Sword component", path);
+            GameObject::Destroy(obj);
+        }
+        if (path == kDefaultSword)
+            break;
+    }
+    return nullptr;
+}
+
+void Man::EquipSword(const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
+    if (!swordHand) {
+        Log::Error("EquipSword: the body has no sword hand");
+        return;
+    }
+    if (!swordPrefab.empty()) {
+        if (Sword* old = sword.Get())
+            GameObject::Destroy(old->gameObject());
+        sword = InstantiateSword(swordPrefab);
+    }
+    Sword* s = sword.Get();
+    if (!s)
+        return;
+    s->ManualStart(bladeMaterial, player);
+    Vec3 tip = s->TipPosition();
+    const Transform* hand = swordHand->transform();
+    Vec3 handPosition = hand->position();
+    Vec3 d = tip - handPosition;
+    Vec3 l = hand->InverseTransformVector(d);
+    handToSwordTipLocal = l.Normalized() * d.Magnitude();
+    Log::Info("EquipSword : " + Format(d) + " -> " + Format(handToSwordTipLocal) + " tip=" + Format(tip) +
+              " hand=" + Format(handPosition));
+}
+
+void Man::ManualUpdate(float deltaTime) {
+    if (Sword* s = sword.Get())
+        s->ManualUpdate(deltaTime);
+}
+
+Rigidbody* Man::SwordHandRigidbody() const {
+    return swordHand ? swordHand->GetRigidbody() : nullptr;
+}
+
+Vec3 Man::SwordHandPosition() const {
+    Rigidbody* rb = SwordHandRigidbody();
+    return rb ? rb->position() : Vec3{};
+}
+
+bool Man::HasSword() const {
+    return swordHand && swordHand->HasSword();
+}
+
+GameObject* Man::SwordObject() const {
+    Sword* s = sword.Get();
+    return s ? s->gameObject() : nullptr;
+}
+
+Vec3 Man::GetSwordTipPosition() const {
+    if (!HasSword())
+        return SwordHandPosition();
+    return ConvertSwordHandLocalOffsetToWorldPoint(handToSwordTipLocal);
+}
+
+Vec3 Man::ConvertWorldPointToSwordHandLocalOffset(const Vec3& worldPoint) const {
+    Rigidbody* rb = SwordHandRigidbody();
+    if (!rb)
+        return worldPoint;
+    return rb->rotation().Inverse() * (worldPoint - rb->position());
+}
+
+Vec3 Man::ConvertSwordHandLocalOffsetToWorldPoint(const Vec3& localOffset) const {
+    Rigidbody* rb = SwordHandRigidbody();
+    if (!rb)
+        return localOffset;
+    return rb->rotation() * localOffset + rb->position();
+}
+
+Vec3 Man::CalcUpperBodyMassCenter() const {
+    const Rigidbody* upper[] = {parts.head,         parts.leftForearm,   parts.rightForearm,
+                                parts.leftUpperArm, parts.rightUpperArm, parts.leftHand,
+                                parts.rightHand,    parts.pelvis,        parts.chest};
+    Vec3 sum{};
+    float mass = 0.0f;
+    for (const Rigidbody* rb : upper) {
+        if (!rb)
+            continue;
+        sum += rb->position() * rb->mass();
+        mass += rb->mass();
+    }
+    return mass > 0.0f ? sum / mass : sum;
+}
+
+void Man::OnCutHead() {
+    // The effect object plays when it becomes active.
+    if (headCutEffect)
+        headCutEffect->SetActive(true);
+}
+
+void Man::ReleaseSword() {
+    if (Sword* s = sword.Get())
+        s->OnRelease();
+    if (swordHand)
+        swordHand->ReleaseSword();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fighters/FighterEquipmentComponents.h"
+#include "fighters/ISwordOwner.h"
+#include "fighters/Player.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/MeshRenderer.h"
+
+// A fresh scene and physics world with the body and equipment components registered.
+class FighterTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        RegisterPhysicsComponents();
+        RegisterFighterEquipmentComponents();
+        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        SceneManager::Reset();
+        PhysicsWorld::ResetCurrent();
+    }
+    void TearDown() override {
+        SceneManager::Reset();
+        PhysicsWorld::ResetCurrent();
+    }
+
+    static PhysicsWorld& World() { return PhysicsWorld::Current(); }
+    static void StepFor(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / 0.02f + 0.5f); ++i)
+            World().Step(0.02f);
+    }
+    static GameObject* Floor() {
+        GameObject* floor = GameObject::Create("Floor");
+        floor->transform()->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->size = {40, 1, 40};
+        return floor;
+    }
+};
+
+// A fighter that records the sword contacts forwarded to it.
+class RecordingFighter : public Player, public ISwordOwner {
+public:
+    int hits = 0;
+    int stays = 0;
+    void OnSwordHit(const Collision&) override { ++hits; }
+    void OnSwordStay(const Collision&) override { ++stays; }
+};

@@ -1,0 +1,218 @@
+#include <cmath>
+#include <random>
+
+#include "FighterTestScene.h"
+#include "fighters/Man.h"
+#include "fighters/Sword.h"
+#include "fighters/SwordHand.h"
+#include "platform/Log.h"
+#include "platform/Templates.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace {
+
+class ManTest : public FighterTest {
+public:
+    Man* Spawn(const Vec3& position, const Quat& rotation = Quat::Identity()) {
+        GameObject* obj = Templates::Instantiate("Fighters/Man", nullptr);
+        EXPECT_NE(obj, nullptr);
+        obj->transform()->SetPosition(position);
+        obj->transform()->SetRotation(rotation);
+        return obj ? obj->GetComponent<Man>() : nullptr;
+    }
+    static MaterialPtr Blade() { return Material::Load("RedBlade"); }
+};
+
+TEST_F(ManTest, TemplateNamesAllThirteenParts) {
+    Man* man = Spawn({0, 0, 0});
+    ASSERT_NE(man, nullptr);
+    const Man::BodyParts& p = man->Parts();
+    Rigidbody* all[] = {p.Head(),      p.LeftForearm(), p.RightForearm(), p.LeftUpperArm(), p.RightUpperArm(),
+                        p.LeftHand(),  p.RightHand(),   p.Pelvis(),       p.Chest(),        p.LeftFoot(),
+                        p.RightFoot(), p.LeftLeg(),     p.RightLeg()};
+    for (Rigidbody* rb : all)
+        ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(man->swordHand->GetRigidbody(), p.RightHand());
+    // Every part that can be cut off hangs from its neighbour by a joint on its own object.
+    for (Rigidbody* rb :
+         {p.Head(), p.LeftForearm(), p.RightForearm(), p.LeftUpperArm(), p.RightUpperArm(), p.LeftHand(),
+          p.RightHand(), p.LeftLeg(), p.RightLeg(), p.LeftFoot(), p.RightFoot()}) {
+        EXPECT_NE(rb->GetComponent<Joint>(), nullptr) << rb->gameObject()->name;
+    }
+}
+
+TEST_F(ManTest, ManualStartEquipsTheSwordAndLogsTheOffset) {
+    Man* man = Spawn({0, 0, 0});
+    LogCapture log;
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    ASSERT_NE(man->GetSword(), nullptr);
+    EXPECT_TRUE(man->HasSword());
+    EXPECT_EQ(man->SwordObject()->transform()->parent(), man->swordHand->transform());
+    EXPECT_FALSE(man->headCutEffect->activeSelf());
+    for (Rigidbody* rb : man->Rigidbodies())
+        EXPECT_EQ(rb->maxAngularVelocity(), 100.0f);
+    EXPECT_EQ(man->Rigidbodies().size(), 13u);
+
+    Vec3 tip = man->GetSword()->TipPosition();
+    Vec3 hand = man->swordHand->transform()->position();
+    Vec3 d = tip - hand;
+    EXPECT_NEAR(man->HandToSwordTipLocal().Magnitude(), d.Magnitude(), 1e-4f);
+    EXPECT_NEAR(Vec3::Distance(man->GetSwordTipPosition(), tip), 0.0f, 1e-4f);
+    std::string expected = fmt::format("EquipSword : ({:.2f}, {:.2f}, {:.2f}) -> ", d.x, d.y, d.z);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].message.rfind(expected, 0), 0u) << log.Lines()[0].message;
+    EXPECT_NE(
+        log.Lines()[0].message.find(fmt::format(" hand=({:.2f}, {:.2f}, {:.2f})", hand.x, hand.y, hand.z)),
+        std::string::npos);
+}
+
+TEST_F(ManTest, ScaledHandStillYieldsTheWorldDistance) {
+    Man* man = Spawn({0, 0, 0});
+    man->swordHand->transform()->SetLocalScale({2, 2, 2});
+    man->ManualStart(nullptr, "Swords/Katana", Blade());
+    Vec3 d = man->GetSword()->TipPosition() - man->swordHand->transform()->position();
+    EXPECT_NEAR(man->HandToSwordTipLocal().Magnitude(), d.Magnitude(), 1e-4f);
+    EXPECT_GT(d.Magnitude(), 2.0f);  // the sword is scaled with the hand
+}
+
+TEST_F(ManTest, HandFrameRoundTrip) {
+    Man* man = Spawn({1.5f, 0, 0}, Quat::AngleAxis(90.0f, Vec3::Up()));
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    StepFor(0.3f);  // let the hand move away from its template pose
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-5.0f, 5.0f);
+    for (int i = 0; i < 20; ++i) {
+        Vec3 w{u(rng), u(rng), u(rng)};
+        Vec3 local = man->ConvertWorldPointToSwordHandLocalOffset(w);
+        Vec3 back = man->ConvertSwordHandLocalOffsetToWorldPoint(local);
+        EXPECT_NEAR(Vec3::Distance(back, w), 0.0f, 1e-4f);
+    }
+    // The hand's own position is the zero offset.
+    Vec3 zero = man->ConvertWorldPointToSwordHandLocalOffset(man->SwordHandPosition());
+    EXPECT_NEAR(zero.Magnitude(), 0.0f, 1e-5f);
+}
+
+TEST_F(ManTest, ReleaseDropsTheSwordOnce) {
+    Floor();
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    StepFor(0.1f);
+    Sword* sword = man->GetSword();
+    man->ReleaseSword();
+    man->ReleaseSword();
+    EXPECT_FALSE(man->HasSword());
+    EXPECT_TRUE(sword->Released());
+    EXPECT_EQ(man->GetSwordTipPosition(), man->SwordHandPosition());
+    std::vector<Rigidbody*> bodies;
+    sword->gameObject()->GetComponents<Rigidbody>(bodies);
+    EXPECT_EQ(bodies.size(), 1u);
+    StepFor(1.0f);
+    // The sword's colliders left the hand's body.
+    EXPECT_EQ(man->Parts().RightHand()->attachedColliders().size(), 1u);
+    EXPECT_LT(sword->TipPosition().y, 0.3f);  // fallen to the floor
+}
+
+TEST_F(ManTest, EquipSwordReplacesOrKeepsTheSword) {
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    Ref<Sword> first(man->GetSword());
+    Vec3 firstOffset = man->HandToSwordTipLocal();
+    man->EquipSword("", Material::Load("GreenBlade"));
+    EXPECT_EQ(man->GetSword(), first.Get());
+    EXPECT_EQ(man->HandToSwordTipLocal(), firstOffset);
+    man->EquipSword("Swords/Greatsword", Blade());
+    EXPECT_FALSE(first);
+    ASSERT_NE(man->GetSword(), nullptr);
+    EXPECT_GT(man->HandToSwordTipLocal().Magnitude(), firstOffset.Magnitude() + 0.3f);
+}
+
+TEST_F(ManTest, MissingSwordTemplateFallsBackToTheDefault) {
+    Man* man = Spawn({0, 0, 0});
+    LogCapture log;
+    man->ManualStart(nullptr, "Swords/NoSuchSword", Blade());
+    ASSERT_NE(man->GetSword(), nullptr);
+    EXPECT_EQ(man->SwordObject()->name, "DefaultSword");
+    EXPECT_GT(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ManTest, UpperBodyMassCentreWeighsTheUpperParts) {
+    Man* man = Spawn({0, 0, 0});
+    const Man::BodyParts& p = man->Parts();
+    Vec3 sum{};
+    float mass = 0.0f;
+    for (Rigidbody* rb : {p.Head(), p.LeftForearm(), p.RightForearm(), p.LeftUpperArm(), p.RightUpperArm(),
+                          p.LeftHand(), p.RightHand(), p.Pelvis(), p.Chest()}) {
+        sum += rb->position() * rb->mass();
+        mass += rb->mass();
+    }
+    Vec3 c = man->CalcUpperBodyMassCenter();
+    EXPECT_NEAR(Vec3::Distance(c, sum / mass), 0.0f, 1e-5f);
+    EXPECT_GT(c.y, 1.0f);  // legs and feet are left out
+}
+
+TEST_F(ManTest, CutHeadShowsTheEffect) {
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    man->OnCutHead();
+    EXPECT_TRUE(man->headCutEffect->activeSelf());
+}
+
+TEST_F(ManTest, CutLimbFallsAway) {
+    Floor();
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    StepFor(0.1f);
+    Rigidbody* arm = man->Parts().LeftUpperArm();
+    Joint* joint = arm->GetComponent<Joint>();
+    joint->SetBreakForce(0.0f);
+    joint->SetBreakTorque(0.0f);
+    Vec3 chestBefore = man->Parts().Chest()->position();
+    World().Step(0.02f);
+    EXPECT_EQ(arm->GetComponent<Joint>(), nullptr);
+    StepFor(1.0f);
+    // The arm (with forearm and hand hanging from it) lies apart from the chest.
+    EXPECT_GT(Vec3::Distance(arm->position(), man->Parts().Chest()->position()),
+              Vec3::Distance(chestBefore, chestBefore + Vec3{0.26f, 0.03f, 0}) + 0.1f);
+}
+
+// Dropped on the floor in any pose, a ragdoll holding a sword must settle within 3 s without exploding.
+TEST_F(ManTest, DroppedRagdollComesToRest) {
+    struct Drop {
+        const char* name;
+        Quat rotation;
+        float height;
+    } drops[] = {{"upright", Quat::Identity(), 0.3f},
+                 {"tilted", Quat::AngleAxis(25.0f, {1, 0, 0.3f}), 0.3f},
+                 {"face down", Quat::AngleAxis(90.0f, {1, 0, 0}), 0.5f},
+                 {"on its back", Quat::AngleAxis(-90.0f, {1, 0, 0}), 0.5f},
+                 {"on its side", Quat::AngleAxis(90.0f, {0, 0, 1}), 0.5f}};
+    for (const char* sword : {"Swords/DefaultSword", "Swords/Greatsword", "Swords/Dagger"}) {
+        for (const Drop& drop : drops) {
+            SCOPED_TRACE(std::string(sword) + " " + drop.name);
+            SceneManager::Reset();
+            PhysicsWorld::ResetCurrent();
+            Floor();
+            Man* man = Spawn({0, drop.height, 0}, drop.rotation);
+            man->ManualStart(nullptr, sword, Blade());
+            float fastest = 0.0f;
+            bool finite = true;
+            for (int i = 0; i < 150; ++i) {  // 3 s
+                World().Step(0.02f);
+                for (Rigidbody* rb : man->Rigidbodies()) {
+                    finite = finite && rb->position().IsFinite() && rb->velocity().IsFinite();
+                    fastest = std::max(fastest, rb->velocity().Magnitude());
+                }
+            }
+            EXPECT_TRUE(finite);
+            EXPECT_LT(fastest, 10.0f);  // a fall from 1.8 m reaches about 6
+            for (Rigidbody* rb : man->Rigidbodies()) {
+                EXPECT_LT(rb->velocity().Magnitude(), 0.05f) << rb->gameObject()->name;
+                EXPECT_LT(rb->angularVelocity().Magnitude(), 0.2f) << rb->gameObject()->name;
+                EXPECT_GT(rb->position().y, 0.0f) << rb->gameObject()->name;
+            }
+        }
+    }
+}
+
+}  // namespace
