@@ -14,6 +14,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderQuality.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ bool GlRenderer::Init() {
 
 void GlRenderer::Shutdown() {
     ReleaseShadowTarget();
+    ReleaseSceneTarget();
     for (GLuint* p : {&surfaceProgram_, &skyProgram_, &lineProgram_, &depthProgram_}) {
         if (*p)
             glDeleteProgram(*p);
@@ -409,6 +411,20 @@ void GlRenderer::DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos) {
 void GlRenderer::Render(const Camera* camera, int width, int height) {
     drawCalls_ = 0;
     bool drawScene = ready_ && camera && camera->transform();
+    const RenderQuality& quality = RenderQuality::Current();
+    SetShadowMapResolution(quality.mainLightShadowmapResolution);
+    GLint windowFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFbo);
+    float scale = quality.EffectiveRenderScale();
+    int drawWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
+    int drawHeight = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
+    int samples = quality.EffectiveMsaa();
+    bool offWindow = drawScene && (samples > 1 || drawWidth != width || drawHeight != height) &&
+                     EnsureSceneTarget(drawWidth, drawHeight, samples);
+    if (!offWindow) {
+        drawWidth = width;
+        drawHeight = height;
+    }
     shadowActive_ = false;
     Vec3 camPos, camForward;
     Matrix4x4 lightViewProj;
@@ -423,7 +439,8 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
             shadowActive_ = true;
         }
     }
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, offWindow ? sceneFbo_ : static_cast<GLuint>(windowFbo));
+    glViewport(0, 0, drawWidth, drawHeight);
     Color bg = camera ? camera->backgroundColor : Color(0.1f, 0.1f, 0.12f, 1);
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
@@ -468,6 +485,87 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+    if (offWindow)
+        ResolveSceneTarget(static_cast<GLuint>(windowFbo), width, height);
+}
+
+bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {
+    if (targetFailed_ && targetSamples_ == samples)
+        return false;
+    if (sceneFbo_ && targetWidth_ == width && targetHeight_ == height && targetSamples_ == samples)
+        return true;
+    ReleaseSceneTarget();
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    int useSamples = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    auto makeTarget = [&](GLuint& fbo, GLuint& color, GLuint* depth, int n) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n > 1 ? n : 0, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (depth) {
+            glGenRenderbuffers(1, depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n > 1 ? n : 0, GL_DEPTH_COMPONENT24, width,
+                                             height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
+        }
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    bool ok = makeTarget(sceneFbo_, sceneColor_, &sceneDepth_, useSamples);
+    // Multisampled pixels are resolved at their own size first; the stretch to the window follows.
+    if (ok && useSamples > 1)
+        ok = makeTarget(resolveFbo_, resolveColor_, nullptr, 1);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    targetSamples_ = samples;
+    if (!ok) {
+        Log::Errorf("GlRenderer: no {}x{} target with {} samples; drawing straight to the window", width,
+                    height, samples);
+        ReleaseSceneTarget();
+        targetSamples_ = samples;
+        targetFailed_ = true;
+        return false;
+    }
+    targetFailed_ = false;
+    targetWidth_ = width;
+    targetHeight_ = height;
+    return true;
+}
+
+void GlRenderer::ReleaseSceneTarget() {
+    for (GLuint* f : {&sceneFbo_, &resolveFbo_}) {
+        if (*f)
+            glDeleteFramebuffers(1, f);
+        *f = 0;
+    }
+    for (GLuint* r : {&sceneColor_, &sceneDepth_, &resolveColor_}) {
+        if (*r)
+            glDeleteRenderbuffers(1, r);
+        *r = 0;
+    }
+    targetWidth_ = targetHeight_ = targetSamples_ = 0;
+}
+
+void GlRenderer::ResolveSceneTarget(unsigned windowFbo, int width, int height) {
+    GLuint source = sceneFbo_;
+    if (resolveFbo_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, targetWidth_, targetHeight_, 0, 0, targetWidth_, targetHeight_,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        source = resolveFbo_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFbo);
+    bool same = targetWidth_ == width && targetHeight_ == height;
+    glBlitFramebuffer(0, 0, targetWidth_, targetHeight_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, windowFbo);
 }
 
 void GlRenderer::SetShadowMapResolution(int pixels) {

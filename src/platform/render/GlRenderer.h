@@ -54,10 +54,12 @@ public:
     bool Init();
     // Frees the GL objects; the context must still be current.
     void Shutdown();
-    // One frame into the bound framebuffer of width x height pixels; no camera clears to the background.
+    // One frame into the bound framebuffer of width x height pixels, at RenderQuality::Current(); no camera
+    // clears to the background.
     void Render(const Camera* camera, int width, int height);
 
-    // Size of the square shadow map in pixels; 0 turns shadows off. Takes effect on the next frame.
+    // Size of the square shadow map in pixels; 0 turns shadows off. Takes effect on the next frame. Render
+    // sets it from RenderQuality::Current() each frame.
     void SetShadowMapResolution(int pixels);
     int shadowMapResolution() const { return shadowResolution_; }
 
@@ -105,6 +107,9 @@ private:
     Matrix4x4 LightViewProjection(const Camera& camera) const;
     void DrawShadowMap(const Matrix4x4& lightViewProj);
     void DrawDepth(const std::vector<DrawItem>& items);
+    bool EnsureSceneTarget(int width, int height, int samples);
+    void ReleaseSceneTarget();
+    void ResolveSceneTarget(unsigned windowFbo, int width, int height);
 
     bool ready_ = false;
     unsigned surfaceProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
@@ -118,6 +123,11 @@ private:
     int shadowTargetSize_ = 0;
     bool shadowFailed_ = false;
     bool shadowActive_ = false;
+    // Off-window target for multisampling and render scale: drawn at the scaled size, resolved and
+    // stretched onto the window's framebuffer.
+    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0, targetSamples_ = 0;
+    bool targetFailed_ = false;
     unsigned emptyVao_ = 0;
     unsigned lineVao_ = 0, lineVbo_ = 0;
     size_t lineVboCapacity_ = 0;

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
+#include "platform/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderQuality.h"
+#include "platform/render/SdlGlWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Draws in this process through SDL's offscreen driver: a white square turned 30 degrees on black, so its
+// edges cross pixels at a slant.
+class RenderQualityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window_ = new SdlGlWindow();
+        opened_ = window_->Open(270, 480, "render quality test");
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+        RenderQuality::SetCurrent({});
+    }
+    void SetUp() override {
+        ASSERT_TRUE(opened_);
+        SceneManager::Reset();
+        Screen::Set(window_->width(), window_->height(), 160.0f);
+        GameObject* cam = GameObject::Create("Camera");
+        cam->transform()->SetPosition({0, 0, -10});
+        Camera* c = cam->AddComponent<Camera>();
+        c->clearFlags = Camera::ClearFlags::SolidColor;
+        c->backgroundColor = Color::Black();
+        GameObject* box = GameObject::Create("Box");
+        box->transform()->SetRotation(Quat::AngleAxis(30, Vec3::Forward()));
+        auto* r = box->AddComponent<MeshRenderer>();
+        r->size = {3, 3, 0.2f};
+        auto m = std::make_shared<Material>("White", Color::White());
+        m->smoothness = 0.0f;
+        r->SetSharedMaterial(m);
+        path_ = (fs::temp_directory_path() / ("strokeblade_quality_" + std::to_string(getpid()) + ".png"))
+                    .string();
+    }
+    void TearDown() override {
+        SceneManager::Reset();
+        Screen::Set(540, 960, 160.0f);
+        RenderQuality::SetCurrent({});
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+
+    struct Counts {
+        int background = 0, face = 0, between = 0;
+        unsigned char faceValue = 0;
+    };
+    // Draws one frame at the quality and sorts the pixels of the screenshot into background, face and the
+    // shades between them.
+    Counts Draw(const RenderQuality& q) {
+        RenderQuality::SetCurrent(q);
+        window_->Present();
+        Counts c;
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 1);
+        EXPECT_NE(px, nullptr);
+        if (!px)
+            return c;
+        EXPECT_EQ(w, window_->width());
+        EXPECT_EQ(h, window_->height());
+        c.faceValue = px[(h / 2) * w + w / 2];
+        for (int i = 0; i < w * h; ++i) {
+            if (px[i] <= 4) {
+                ++c.background;
+            } else if (px[i] >= c.faceValue - 4) {
+                ++c.face;
+            } else {
+                ++c.between;
+            }
+        }
+        stbi_image_free(px);
+        return c;
+    }
+
+    static inline SdlGlWindow* window_ = nullptr;
+    static inline bool opened_ = false;
+    std::string path_;
+};
+
+TEST_F(RenderQualityTest, MultisamplingSoftensEdgesAndScaleKeepsTheWindowSize) {
+    Counts plain = Draw({2048, 1, 1.0f});
+    EXPECT_GT(plain.faceValue, 100);
+    EXPECT_GT(plain.face, 1000);
+    EXPECT_GT(plain.background, 1000);
+    Counts msaa = Draw({2048, 4, 1.0f});
+    Counts scaled = Draw({2048, 1, 0.5f});
+    // Hard edges have (almost) no in-between shades; four samples give one along every edge pixel.
+    EXPECT_LT(plain.between, 20);
+    EXPECT_GT(msaa.between, 200);
+    EXPECT_NEAR(msaa.face + msaa.between / 2, plain.face, plain.face / 20);
+    // Half the pixels, stretched back up: the same picture, blurred at the edges.
+    EXPECT_GT(scaled.between, 200);
+    EXPECT_NEAR(scaled.faceValue, plain.faceValue, 6);
+    EXPECT_NEAR(scaled.face + scaled.between / 2, plain.face, plain.face / 10);
+}
+
+TEST_F(RenderQualityTest, OutOfRangeSettingsAreClampedAndStillDraw) {
+    EXPECT_EQ((RenderQuality{0, 3, 1.0f}.EffectiveMsaa()), 1);
+    EXPECT_EQ((RenderQuality{0, 4, 1.0f}.EffectiveMsaa()), 4);
+    EXPECT_FLOAT_EQ((RenderQuality{0, 1, 0.0f}.EffectiveRenderScale()), 0.1f);
+    EXPECT_FLOAT_EQ((RenderQuality{0, 1, 7.0f}.EffectiveRenderScale()), 1.0f);
+    EXPECT_FLOAT_EQ((RenderQuality{0, 1, std::nanf("")}.EffectiveRenderScale()), 1.0f);
+    Counts c = Draw({-5, 16, -1.0f});
+    EXPECT_GT(c.faceValue, 100);
+    EXPECT_GT(c.face, 500);
+}
+
+}  // namespace
