@@ -53,7 +53,11 @@ void Main::Configure(FieldReader& f) {
     FieldReader hp = player.Nested("hp");
     hp.Read("main", playerSettings.hp.main);
     FieldReader locus = f.Nested("locusSettings");
+    locus.Read("lineWidth", locusSettings.lineWidth);
     locus.Read("equalizeStep", locusSettings.equalizeStep);
+    locus.Read("splineMaxError", locusSettings.splineMaxError);
+    locus.Read("splineEvaluateStep", locusSettings.splineEvaluateStep);
+    locus.Read("zLerp", locusSettings.zLerp);
     if (envSceneChangeInterval <= 0) {
         Log::Errorf("{}: envSceneChangeInterval must be above 0; using 10", f.source());
         envSceneChangeInterval = 10;
@@ -354,7 +358,7 @@ bool Main::LoadLevel() {
         return false;
     level_->ManualStart(&playerSettings);
     if (locusDrawer)
-        locusDrawer->OnLevelStart(level_.Get());
+        locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), nullptr, enemyEquipSet_.bladeMaterial);
     if (mainUi)
         mainUi->ShowLevelIndex(levelIndex_ + 1);
     state_ = State::Drawing;
@@ -474,7 +478,7 @@ Routine Main::CoDraw() {
                     mainUi->HideInstruction();
                 firstPoint = false;
                 if (locusDrawer)
-                    locusDrawer->AddSample(p);
+                    locusDrawer->AddSample(camera, p);
                 prevPointer_ = p;
             }
         }
@@ -484,7 +488,7 @@ Routine Main::CoDraw() {
         mainUi->HideInstruction();
     if (!level_ || !locusDrawer)
         co_return;
-    locusDrawer->EndSamples(level_->Hero(), PlayerAt(1));
+    locusDrawer->EndSamples(camera, level_->Hero(), PlayerAt(1));
     if (locusDrawer->HeroSpline() && PlayerAt(0))
         PlayerAt(0)->OnStartPlay(locusDrawer->HeroSpline()->Evaluate(playingTime_));
     if (locusDrawer->EnemySpline() && PlayerAt(1)) {
