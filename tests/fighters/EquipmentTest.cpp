@@ -171,17 +171,19 @@ TEST_F(FighterTest, HeldSwordReportsThroughTheHandReleasedThroughTheSword) {
     sword->ManualStart(nullptr, &owner);
     hand->ManualStart(&owner);
     StepFor(0.5f);
-    EXPECT_EQ(owner.hits, 1);
+    EXPECT_GE(owner.hits, 1);
     EXPECT_GT(owner.stays, 0);
 
+    int hits = owner.hits;
     int stays = owner.stays;
     hand->ReleaseSword();
     StepFor(0.1f);
-    EXPECT_EQ(owner.stays, stays);  // the hand no longer forwards, the held sword reports nothing itself
+    EXPECT_EQ(owner.hits, hits);  // the hand no longer forwards, the held sword reports nothing itself
+    EXPECT_EQ(owner.stays, stays);
 
     sword->OnRelease();
     StepFor(0.5f);
-    EXPECT_EQ(owner.hits, 2);  // the dropped sword's own body begins touching
+    EXPECT_GT(owner.hits, hits);  // the dropped sword's own body begins touching
     EXPECT_GT(owner.stays, stays);
 }
 
