@@ -45,6 +45,8 @@ void GameHost::FixedUpdate(float dt) {
 }
 
 void GameHost::OnApplicationPause(bool paused) {
+    if (systemService_)
+        systemService_->OnApplicationPause(paused);
     // Leaving the app must not lose progress.
     if (paused)
         PlayerPrefs::Save();

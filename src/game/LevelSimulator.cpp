@@ -36,6 +36,7 @@ void LevelSimulator::ResetEngine() {
 LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {
     ResetEngine();
     Random::Seed(options_.seed);
+    Application::SetPersistentDataPath(options_.dataDir);
     PlayerPrefs::Open(options_.dataDir);
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", levelIndex);

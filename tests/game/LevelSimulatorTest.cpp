@@ -18,7 +18,7 @@ protected:
         assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
         assets_.Write("Levels/Duel.json", kLevel);
         std::string second = kLevel;
-        second.replace(second.find("\\" Duel\\""), 6, "\\" Duel2\\"");
+        second.replace(second.find("\"Duel\""), 6, "\"Duel2\"");
         assets_.Write("Levels/Duel2.json", second);
         Resources::SetRoot(assets_.str());
     }

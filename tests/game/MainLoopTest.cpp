@@ -59,6 +59,7 @@ protected:
         assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
         assets_.Write("Levels/Duel.json", kLevel);
         Resources::SetRoot(assets_.str());
+        Application::SetPersistentDataPath(data_.str());
         PlayerPrefs::Open(data_.str());
     }
     void TearDown() override {
