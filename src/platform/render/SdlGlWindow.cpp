@@ -14,6 +14,15 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep every shared library loaded: the leak checker reports the GL driver's own
+// allocations as leaks from an unknown module once the driver is unloaded, and no suppression can name them.
+// With the driver still mapped its globals are scanned and its memory reads as reachable.
+extern "C" int dlclose(void*) {
+    return 0;
+}
+#endif
+
 namespace {
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
