@@ -8,7 +8,10 @@ void Level::Configure(FieldReader& fields) {
     fields.Read("locusText", locusText_);
 }
 
-void Level::ManualStart(const Player::Settings* playerSettings) {
+void Level::ManualStart(const std::string&, int, const std::string&, int,
+                        const Player::Settings* playerSettings, const std::string&, const MaterialPtr&,
+                        const std::string&, const MaterialPtr&, const std::string&, const std::string&,
+                        Oxnar::HyperCasual::IVibrator*, int) {
     players_.clear();
     gameObject()->GetComponentsInChildren<Player>(players_, true);
     hero_ = nullptr;

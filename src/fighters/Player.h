@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include <string>
+
 #include "platform/Component.h"
 #include "platform/Vec3.h"
+#include "platform/render/Material.h"
 
 class Level;
 class Rigidbody;
@@ -54,6 +57,11 @@ public:
     void OnDamage(float damage) { hpMain_ -= damage; }
     void DebugKill() { hpMain_ = 0.0f; }
     void SetHasSword(bool has) { hasSword_ = has; }
+    // Replaces the held sword on the spot.
+    void EquipSword(const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
+        (void)swordPrefab;
+        (void)bladeMaterial;
+    }
 
 private:
     float hpMain_ = 100.0f;

@@ -1,20 +1,26 @@
 #include "game/GameComponents.h"
 
+#include "fighters/FighterEquipmentComponents.h"
 #include "fighters/Level.h"
 #include "fighters/Player.h"
 #include "game/EnvScene.h"
 #include "game/Main.h"
+#include "locus/LocusComponents.h"
 #include "locus/LocusDrawer.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
-#include "sound/SoundComponents.h"
 #include "services/SystemService.h"
+#include "sound/SoundComponents.h"
 #include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
 
 void RegisterGameComponents() {
     RegisterRenderComponents();
     RegisterSoundComponents();
+    RegisterPhysicsComponents();
+    RegisterFighterEquipmentComponents();
+    RegisterLocusComponents();
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");

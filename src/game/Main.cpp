@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "fighters/BladeMaterialHolder.h"
 #include "game/EnvScene.h"
 #include "platform/App.h"
 #include "platform/FieldReader.h"
@@ -9,14 +10,14 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
-#include "ui/FullScreenInputHandler.h"
 #include "sound/SoundManager.h"
+#include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
 
 namespace {
@@ -49,6 +50,21 @@ void Main::Configure(FieldReader& f) {
     f.ReadRef("inputHandler", inputHandler);
     f.ReadRef("systemService", systemService);
     f.ReadRef("locusDrawer", locusDrawer);
+    f.ReadRef("bladeMaterialHolder", bladeMaterialHolder);
+    f.Read("hitEffectPrefab", hitEffectPrefab);
+    f.Read("hitEffectCapacity", hitEffectCapacity);
+    f.Read("lethalEffectPrefab", lethalEffectPrefab);
+    f.Read("lethalEffectCapacity", lethalEffectCapacity);
+    f.Read("swordSelectionPrefab", swordSelectionPrefab);
+    f.Read("newSwordUiPrefab", newSwordUiPrefab);
+    std::vector<std::string> defaultBlades;
+    f.Read("defaultEnemyBladeMaterials", defaultBlades);
+    for (const std::string& name : defaultBlades) {
+        if (MaterialPtr m = Material::Load(name))
+            defaultEnemyBladeMaterials.push_back(m);
+    }
+    if (defaultEnemyBladeMaterials.size() < 2 && !defaultBlades.empty())
+        Log::Errorf("{}: defaultEnemyBladeMaterials needs two materials that load", f.source());
     FieldReader player = f.Nested("playerSettings");
     FieldReader hp = player.Nested("hp");
     hp.Read("main", playerSettings.hp.main);
@@ -315,19 +331,58 @@ void Main::ApplyEnvironmentBackground(const EnvScene& env) {
         camera->backgroundColor = env.BackgroundColor();
 }
 
+void Main::LoadEnemyEquipSet() {
+    enemyEquipSet_ = EquipSet{};
+    if (!equipTable_)
+        return;
+    EquipTable::Entry e = equipTable_->Find(levelIndex_);
+    enemyEquipSet_.swordPrefab = LoadSwordPrefab(e.swordName);
+    enemyEquipSet_.helmetPrefab = LoadHelmetPrefab(e.helmetName);
+    enemyEquipSet_.bladeMaterial = FindBladeMaterial(e.bladeMaterialName);
+    Log::Info("enemyBladeMaterial: " + e.bladeMaterialName);
+}
+
+MaterialPtr Main::FindBladeMaterial(const std::string& name) const {
+    return bladeMaterialHolder ? bladeMaterialHolder->Find(name) : nullptr;
+}
+
+// The enemy never fights with the hero's blade material.
+MaterialPtr Main::ChooseEnemyBlade(const MaterialPtr& tableBlade, const MaterialPtr& heroBlade,
+                                   const std::vector<MaterialPtr>& defaults) {
+    MaterialPtr first = defaults.size() > 0 ? defaults[0] : nullptr;
+    MaterialPtr second = defaults.size() > 1 ? defaults[1] : first;
+    MaterialPtr enemyBlade = tableBlade ? tableBlade : first;
+    if (heroBlade && enemyBlade == heroBlade) {
+        enemyBlade = heroBlade != first ? first : second;
+        Log::Info("replace enemyBladeMaterial: " + (enemyBlade ? enemyBlade->name : std::string()));
+    }
+    return enemyBlade;
+}
+
+void Main::EquipHeroSword(const std::string& swordPrefabName, const std::string& bladeMaterialName) {
+    Prefab sword = LoadSwordPrefab(swordPrefabName);
+    MaterialPtr material = FindBladeMaterial(bladeMaterialName);
+    Player* hero = level_ ? level_->Hero() : nullptr;
+    if (sword && material && hero) {
+        hero->EquipSword(sword.path, material);
+        return;
+    }
+    Log::Error("can't load " + swordPrefabName + " " + bladeMaterialName);
+}
+
 Main::Prefab Main::LoadSwordPrefab(const std::string& name) {
     std::string n = name.empty() ? SaveData::DefaultSwordName : name;
     std::shared_ptr<const Json> tpl =
         Resources::Exists("Swords/" + n) ? Templates::Load("Swords/" + n) : nullptr;
     if (!tpl)
         Log::Error("LoadSwordPrefab: Can't Load " + n);
-    return {n, tpl};
+    return {n, "Swords/" + n, tpl};
 }
 
 Main::Prefab Main::LoadHelmetPrefab(const std::string& name) {
     if (name.empty() || !Resources::Exists("Helmets/" + name))
-        return {name, nullptr};
-    return {name, Templates::Load("Helmets/" + name)};
+        return {name, "", nullptr};
+    return {name, "Helmets/" + name, Templates::Load("Helmets/" + name)};
 }
 
 bool Main::LoadLevel() {
@@ -345,20 +400,21 @@ bool Main::LoadLevel() {
         level_ = levelTable_ ? levelTable_->Instantiate(levelIndex_, transform()) : nullptr;
         loadedLevelIndex_ = levelIndex_;
     }
-    enemyEquipSet_ = EquipSet{};
-    if (equipTable_) {
-        EquipTable::Entry e = equipTable_->Find(levelIndex_);
-        enemyEquipSet_.swordPrefab = LoadSwordPrefab(e.swordName);
-        enemyEquipSet_.helmetPrefab = LoadHelmetPrefab(e.helmetName);
-        enemyEquipSet_.bladeMaterial =
-            e.bladeMaterialName.empty() ? nullptr : Material::Load(e.bladeMaterialName);
-        Log::Info("enemyBladeMaterial: " + e.bladeMaterialName);
-    }
+    LoadEnemyEquipSet();
     if (!level_)
         return false;
-    level_->ManualStart(&playerSettings);
+    Prefab heroSword = LoadSwordPrefab(saveData_.UsingSwordName());
+    MaterialPtr heroBlade = FindBladeMaterial(saveData_.UsingBladeMaterialName());
+    MaterialPtr enemyBlade = ChooseEnemyBlade(enemyEquipSet_.bladeMaterial, heroBlade, defaultEnemyBladeMaterials);
+    int seVersion = systemService ? systemService->GetTestGroupIntValue(
+                                        abTestEntries_[static_cast<int>(AbTest::SeVersion)], defaultSeVersion)
+                                  : defaultSeVersion;
+    level_->ManualStart(lethalEffectPrefab, lethalEffectCapacity, hitEffectPrefab, hitEffectCapacity,
+                        &playerSettings, heroSword.PathOrNone(), heroBlade,
+                        enemyEquipSet_.swordPrefab.PathOrNone(), enemyBlade, "",
+                        enemyEquipSet_.helmetPrefab.PathOrNone(), systemService, seVersion);
     if (locusDrawer)
-        locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), nullptr, enemyEquipSet_.bladeMaterial);
+        locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), heroBlade, enemyBlade);
     if (mainUi)
         mainUi->ShowLevelIndex(levelIndex_ + 1);
     state_ = State::Drawing;

@@ -22,6 +22,7 @@
 #include "platform/render/Material.h"
 #include "services/SystemService.h"
 
+class BladeMaterialHolder;
 class Camera;
 class EnvScene;
 class MainUi;
@@ -40,11 +41,14 @@ public:
         bool value = false;
     };
     using AbTestEntry = Oxnar::HyperCasual::SystemService::AbTestEntry;
-    // A sword or helmet template with the resource name it was loaded by.
+    // A sword or helmet template with the resource name and path it was loaded by.
     struct Prefab {
         std::string name;
+        std::string path;
         std::shared_ptr<const Json> tpl;
         explicit operator bool() const { return tpl != nullptr; }
+        // The template's resource path, or "" for none.
+        std::string PathOrNone() const { return tpl ? path : std::string(); }
     };
     // The enemy's equipment for the current level.
     struct EquipSet {
@@ -55,6 +59,12 @@ public:
 
     static Prefab LoadSwordPrefab(const std::string& name);
     static Prefab LoadHelmetPrefab(const std::string& name);
+    // The enemy's blade: the table's, else defaults[0]; never the hero's own (then defaults[0], or defaults[1]
+    // when the hero's is defaults[0]).
+    static MaterialPtr ChooseEnemyBlade(const MaterialPtr& tableBlade, const MaterialPtr& heroBlade,
+                                        const std::vector<MaterialPtr>& defaults);
+    // Re-equips the hero on the spot with a sword and blade material by name (the selection screen).
+    void EquipHeroSword(const std::string& swordPrefabName, const std::string& bladeMaterialName);
 
     struct CameraSettings {
         float Stiffness = 4.0f;
@@ -84,6 +94,15 @@ public:
     Camera* camera = nullptr;
     Oxnar::FullScreenInputHandler* inputHandler = nullptr;
     Oxnar::HyperCasual::SystemService* systemService = nullptr;
+    BladeMaterialHolder* bladeMaterialHolder = nullptr;
+    // Enemy blade fallbacks: [0] when the table names none, [1] when [0] is the hero's own.
+    std::vector<MaterialPtr> defaultEnemyBladeMaterials;
+    std::string hitEffectPrefab;
+    int hitEffectCapacity = 16;
+    std::string lethalEffectPrefab;
+    int lethalEffectCapacity = 8;
+    std::string swordSelectionPrefab;
+    std::string newSwordUiPrefab;
     LocusDrawer* locusDrawer = nullptr;
 
     void Configure(FieldReader& fields) override;
@@ -136,6 +155,8 @@ private:
     void ApplyEnvironmentBackground(const EnvScene& env);
     Routine CoRewarded(RefBool& ret);
     bool LoadLevel();
+    void LoadEnemyEquipSet();
+    MaterialPtr FindBladeMaterial(const std::string& name) const;
     void UpdateCamera(float deltaTime);
     const Vec3& ViewVector() const;
     void OnSwordSelectButtonDown(const std::string& message);

@@ -378,3 +378,29 @@ TEST_F(MainLoopTest, EnvironmentSceneChangesEveryTenLevelsAndStaysOnALoss) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EnemyBladeTest, NeverTheHerosOwnMaterial) {
+    auto blue = std::make_shared<Material>("BlueBlade", Color(0, 0, 1));
+    auto red = std::make_shared<Material>("RedBlade", Color(1, 0, 0));
+    auto green = std::make_shared<Material>("GreenBlade", Color(0, 1, 0));
+    std::vector<MaterialPtr> defaults = {red, green};
+    struct Case {
+        MaterialPtr table, hero, expected;
+    };
+    const Case cases[] = {
+        {blue, blue, red},       // same as the hero: the first default
+        {red, red, green},       // the hero's is the first default itself: the second
+        {nullptr, blue, red},    // the table names none: the first default
+        {nullptr, red, green},   // ...which is the hero's: the second
+        {green, blue, green},    // different: kept
+        {blue, nullptr, blue},   // a missing hero material replaces nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Main::ChooseEnemyBlade(c.table, c.hero, defaults), c.expected)
+            << (c.table ? c.table->name : "none") << " vs " << (c.hero ? c.hero->name : "none");
+    }
+}
+
+}  // namespace
