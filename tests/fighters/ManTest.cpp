@@ -216,3 +216,27 @@ TEST_F(ManTest, DroppedRagdollComesToRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taking or dropping a sword moves the hand body's centre of mass; its joints must keep the hand in place.
+TEST_F(ManTest, SwordChangesKeepTheHandOnItsWrist) {
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    const Man::BodyParts& p = man->Parts();
+    for (Rigidbody* rb : man->Rigidbodies())
+        rb->SetUseGravity(false);
+    StepFor(0.2f);
+    auto wristGap = [&] { return Vec3::Distance(p.RightHand()->position(), p.RightForearm()->position()); };
+    float gap = wristGap();
+    man->EquipSword("Swords/Greatsword", Blade());
+    World().Step(0.02f);
+    EXPECT_NEAR(wristGap(), gap, 0.01f);
+    EXPECT_LT(p.RightHand()->velocity().Magnitude(), 0.5f);
+    man->ReleaseSword();
+    World().Step(0.02f);
+    EXPECT_NEAR(wristGap(), gap, 0.01f);
+    EXPECT_LT(p.RightHand()->velocity().Magnitude(), 0.5f);
+}
+
+}  // namespace

@@ -15,6 +15,11 @@ void ConfigurableJoint::Configure(FieldReader& fields) {
     fields.Read("damper", damper);
 }
 
+void ConfigurableJoint::SetFrames(btTypedConstraint& constraint, const btTransform& frameA,
+                                  const btTransform& frameB) const {
+    static_cast<btGeneric6DofSpring2Constraint&>(constraint).setFrames(frameA, frameB);
+}
+
 std::unique_ptr<btTypedConstraint> ConfigurableJoint::CreateConstraint(btRigidBody& a, btRigidBody* b,
                                                                        const btTransform& frameA,
                                                                        const btTransform& frameB,

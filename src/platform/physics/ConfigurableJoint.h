@@ -20,4 +20,6 @@ public:
     std::unique_ptr<btTypedConstraint> CreateConstraint(btRigidBody& a, btRigidBody* b,
                                                         const btTransform& frameA, const btTransform& frameB,
                                                         float substep) const override;
+    void SetFrames(btTypedConstraint& constraint, const btTransform& frameA,
+                   const btTransform& frameB) const override;
 };

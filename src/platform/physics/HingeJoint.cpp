@@ -13,14 +13,27 @@ void HingeJoint::Configure(FieldReader& fields) {
     fields.Read("friction", friction);
 }
 
+namespace {
+// Bullet hinges turn about the frame's z axis: rotate a frame so that z is the joint's primary axis (x).
+btTransform PrimaryAxisToZ(const btTransform& frame) {
+    btMatrix3x3 toZ(0, 0, 1, 1, 0, 0, 0, 1, 0);
+    return btTransform(frame.getBasis() * toZ, frame.getOrigin());
+}
+}  // namespace
+
+void HingeJoint::SetFrames(btTypedConstraint& constraint, const btTransform& frameA,
+                           const btTransform& frameB) const {
+    btTransform fa = PrimaryAxisToZ(frameA);
+    btTransform fb = PrimaryAxisToZ(frameB);
+    static_cast<btHingeConstraint&>(constraint).setFrames(fa, fb);
+}
+
 std::unique_ptr<btTypedConstraint> HingeJoint::CreateConstraint(btRigidBody& a, btRigidBody* b,
                                                                 const btTransform& frameA,
                                                                 const btTransform& frameB,
                                                                 float substep) const {
-    // Bullet hinges turn about the frame's z axis: rotate the frame so that z is the joint's primary axis.
-    btMatrix3x3 toZ(0, 0, 1, 1, 0, 0, 0, 1, 0);
-    btTransform fa(frameA.getBasis() * toZ, frameA.getOrigin());
-    btTransform fb(frameB.getBasis() * toZ, frameB.getOrigin());
+    btTransform fa = PrimaryAxisToZ(frameA);
+    btTransform fb = PrimaryAxisToZ(frameB);
     auto hinge =
         b ? std::make_unique<btHingeConstraint>(a, *b, fa, fb) : std::make_unique<btHingeConstraint>(a, fa);
     if (useLimits)

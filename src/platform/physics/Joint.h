@@ -5,6 +5,7 @@
 
 #include "platform/Component.h"
 #include "platform/Object.h"
+#include "platform/Quat.h"
 #include "platform/Vec3.h"
 
 class btRigidBody;
@@ -47,6 +48,10 @@ public:
                                                                 const btTransform& frameB,
                                                                 float substep) const = 0;
 
+    // Moves the constraint's frames (given as in CreateConstraint) after a body's centre of mass moved.
+    virtual void SetFrames(btTypedConstraint& constraint, const btTransform& frameA,
+                           const btTransform& frameB) const = 0;
+
     btTypedConstraint* bulletConstraint() const { return constraint_.get(); }
 
 private:
@@ -57,4 +62,10 @@ private:
     PhysicsWorld* world_ = nullptr;
     std::unique_ptr<btTypedConstraint> constraint_;
     bool pending_ = true;
+    // The joint frame in each body's object frame (B: in the world without a connected body), kept so the
+    // frames follow when a body's centre of mass moves (a sword taken or dropped).
+    Vec3 objectFramePositionA_{};
+    Quat objectFrameRotationA_{};
+    Vec3 objectFramePositionB_{};
+    Quat objectFrameRotationB_{};
 };

@@ -409,6 +409,7 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
     b->body_->setInterpolationWorldTransform(b->body_->getWorldTransform());
     b->ApplyProperties();
     impl_->world.addRigidBody(body);
+    UpdateJointFrames(b);
 }
 
 void PhysicsWorld::AddStatic(Collider* c) {
@@ -477,6 +478,12 @@ void PhysicsWorld::CreateConstraint(Joint* j) {
     btTransform frame(basis, ToBt(t->TransformPoint(j->anchor)));
     btTransform frameA = a->body_->getWorldTransform().inverse() * frame;
     btTransform frameB = b ? b->body_->getWorldTransform().inverse() * frame : frame;
+    btTransform objectA = ToBt(a->comPosition_, a->comRotation_) * frameA;
+    btTransform objectB = b ? ToBt(b->comPosition_, b->comRotation_) * frameB : frameB;
+    j->objectFramePositionA_ = FromBt(objectA.getOrigin());
+    j->objectFrameRotationA_ = FromBt(objectA.getRotation());
+    j->objectFramePositionB_ = FromBt(objectB.getOrigin());
+    j->objectFrameRotationB_ = FromBt(objectB.getRotation());
     std::unique_ptr<btTypedConstraint> c =
         j->CreateConstraint(*a->body_, b ? b->body_.get() : nullptr, frameA, frameB, impl_->substep);
     if (!c) {
@@ -487,6 +494,22 @@ void PhysicsWorld::CreateConstraint(Joint* j) {
     impl_->world.addConstraint(c.get(), !j->enableCollision);
     j->constraint_ = std::move(c);
     j->pending_ = false;
+}
+
+void PhysicsWorld::UpdateJointFrames(Rigidbody* body) {
+    for (Joint* j : joints_) {
+        if (!j->constraint_)
+            continue;
+        Rigidbody* a = j->GetComponent<Rigidbody>();
+        Rigidbody* b = j->connectedBody.Get();
+        if (!a || (a != body && b != body))
+            continue;
+        btTransform objectA = ToBt(j->objectFramePositionA_, j->objectFrameRotationA_);
+        btTransform objectB = ToBt(j->objectFramePositionB_, j->objectFrameRotationB_);
+        btTransform frameA = ToBt(a->comPosition_, a->comRotation_).inverse() * objectA;
+        btTransform frameB = b ? ToBt(b->comPosition_, b->comRotation_).inverse() * objectB : objectB;
+        j->SetFrames(*j->constraint_, frameA, frameB);
+    }
 }
 
 void PhysicsWorld::DestroyConstraint(Joint* j) {

@@ -92,6 +92,7 @@ private:
     void AddStatic(Collider* collider);
     void RemoveStatic(Collider* collider);
     void CreateConstraint(Joint* joint);
+    void UpdateJointFrames(Rigidbody* body);
     void DestroyConstraint(Joint* joint);
     void BreakJoint(Joint* joint);
     void BreakJoints(bool zeroThresholdsOnly);
