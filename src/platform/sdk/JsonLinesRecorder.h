@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <fstream>
+#include <string>
+
+#include "platform/Json.h"
+
+// Appends one JSON object per line to a file, each stamped with the wall-clock time:
+//   {"time":1766430000.125,"sdk":"attribution","call":"trackAdRevenue",...}
+// The local SDK stand-ins record what the game hands them this way, so a developer can read it. The last
+// lines are also kept in memory (for tests). A file that cannot be opened is logged once; recording goes on
+// in memory.
+class JsonLinesRecorder {
+public:
+    static constexpr std::size_t kKeptLines = 256;
+
+    // fileName inside the persistent-data folder; "" records in memory only.
+    explicit JsonLinesRecorder(std::string fileName);
+
+    void Record(Json line);
+    const std::deque<Json>& Lines() const { return lines_; }
+    const std::string& FilePath() const { return filePath_; }
+
+private:
+    std::string filePath_;
+    std::ofstream out_;
+    bool openFailed_ = false;
+    std::deque<Json> lines_;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/sdk/IAdMediationSdk.h"
+
+// The ad-mediation SDK of a machine without one. It initialises after a short delay and then reports the
+// country code and consent state it was given; loads take a set latency and fail at a set rate; a shown
+// advertisement is a full-screen screen of its own, held here as data (CurrentAd) for a renderer or a test to
+// draw and drive: a countdown, then the close button, and Close(). A rewarded advertisement grants its reward
+// only when watched to the end. Every callback is delivered from Poll, on the main thread.
+class LocalAdMediationSdk : public IAdMediationSdk {
+public:
+    struct Settings {
+        float initDelaySeconds = 0.5f;
+        std::string countryCode = "US";
+        ConsentDialogState consentDialogState = ConsentDialogState::DoesNotApply;
+        bool hasUserConsent = false;
+        float loadLatencySeconds = 1.0f;
+        float loadFailureRate = 0.0f;     // 0 to 1
+        float displayFailureRate = 0.0f;  // 0 to 1
+        float adSeconds = 5.0f;           // countdown before the close button appears
+        double revenuePerImpression = 0.002;
+        std::string networkName = "LocalNetwork";
+        std::uint32_t seed = 1;
+    };
+
+    // The advertisement on screen.
+    struct AdScreen {
+        std::string adUnitId;
+        bool rewarded = false;
+        float secondsLeft = 0.0f;     // countdown shown to the player
+        bool closeAvailable = false;  // the close button is up
+        bool watchedToEnd = false;
+    };
+
+    struct Banner {
+        BannerPosition position = BannerPosition::BottomCenter;
+        Color background{0.0f, 0.0f, 0.0f, 0.0f};
+        bool visible = false;
+    };
+
+    LocalAdMediationSdk();
+    explicit LocalAdMediationSdk(Settings settings);
+
+    Settings& settings() { return settings_; }
+
+    void SetSdkKey(const std::string& sdkKey) override;
+    void InitializeSdk() override;
+    bool IsInitialized() const override { return initialized_; }
+    Configuration GetConfiguration() const override;
+    bool HasUserConsent() const override { return settings_.hasUserConsent; }
+    void SetHasUserConsent(bool consent) override { settings_.hasUserConsent = consent; }
+
+    void LoadInterstitial(const std::string& adUnitId) override { Load(adUnitId, false); }
+    bool IsInterstitialReady(const std::string& adUnitId) const override { return IsReady(adUnitId, false); }
+    void ShowInterstitial(const std::string& adUnitId) override { Show(adUnitId, false); }
+    void LoadRewardedAd(const std::string& adUnitId) override { Load(adUnitId, true); }
+    bool IsRewardedAdReady(const std::string& adUnitId) const override { return IsReady(adUnitId, true); }
+    void ShowRewardedAd(const std::string& adUnitId) override { Show(adUnitId, true); }
+
+    void CreateBanner(const std::string& adUnitId, BannerPosition position) override;
+    void SetBannerBackgroundColor(const std::string& adUnitId, Color color) override;
+    void ShowBanner(const std::string& adUnitId) override;
+    void HideBanner(const std::string& adUnitId) override;
+
+    void ShowMediationDebugger() override;
+    bool MediationDebuggerOpen() const { return debuggerOpen_; }
+    void CloseMediationDebugger() { debuggerOpen_ = false; }
+
+    void Poll(float unscaledDeltaTime) override;
+
+    // The advertisement on screen, or none.
+    const AdScreen* CurrentAd() const { return screen_ ? &*screen_ : nullptr; }
+    // The player closes the advertisement on screen (false when there is none). Its callbacks follow at the
+    // next Poll.
+    bool Close();
+
+    const std::string& SdkKey() const { return sdkKey_; }
+    const Banner* FindBanner(const std::string& adUnitId) const;
+    int LoadRequests() const { return loadRequests_; }
+
+private:
+    enum class SlotState { Empty, Loading, Ready };
+    struct Slot {
+        SlotState state = SlotState::Empty;
+        float secondsLeft = 0.0f;
+    };
+    using Key = std::pair<bool, std::string>;  // rewarded, ad unit id
+
+    void Load(const std::string& adUnitId, bool rewarded);
+    bool IsReady(const std::string& adUnitId, bool rewarded) const;
+    void Show(const std::string& adUnitId, bool rewarded);
+    void FinishLoad(const Key& key, Slot& slot);
+    bool Roll(float rate);
+    AdInfo MakeInfo(const std::string& adUnitId, const char* placement) const;
+    void Queue(std::function<void()> callback) { pending_.push_back(std::move(callback)); }
+    void DeliverPending();
+
+    Settings settings_;
+    std::mt19937 random_;
+    std::string sdkKey_;
+    bool initializing_ = false;
+    bool initialized_ = false;
+    float initSecondsLeft_ = 0.0f;
+    std::map<Key, Slot> slots_;
+    std::map<std::string, Banner> banners_;
+    std::optional<AdScreen> screen_;
+    bool debuggerOpen_ = false;
+    int loadRequests_ = 0;
+    std::vector<std::function<void()>> pending_;
+    std::vector<std::function<void()>> delivering_;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/Routine.h"
+#include "platform/Time.h"
+#include "platform/sdk/IAdMediationSdk.h"
+#include "platform/sdk/IConversionSdk.h"
+#include "platform/sdk/ISocialSdk.h"
+#include "services/AdKeys.h"
+#include "services/IAdAnalytics.h"
+
+class GameObject;
+
+namespace Oxnar::HyperCasual {
+
+class SystemService;
+
+// Keeps one interstitial and one rewarded advertisement loaded through the ad-mediation SDK, retrying failed
+// loads after 2, 4, 8 ... 64 s, shows one on request and reports the outcome through LastAdShown and
+// LastRewardedReceived. While an advertisement is up it offers, after emergencyNextButtonWaitTime, an
+// emergency next button that ends the wait. Once the SDK is up it learns the country and the consent state,
+// turns ad revenue into analytics events and reports the conversion value during the first day.
+//
+// The system service runs CoStart once, calls ManualUpdate every rendered frame and forwards the game's
+// requests. Until CoStart has found the SDK initialised the service does nothing.
+class AdService : public Component {
+public:
+    // Load timer sentinels: idle below -kThreshold, ready above kThreshold.
+    static constexpr float kIdle = -3.4028235e38f;
+    static constexpr float kReady = 3.4028235e38f;
+    static constexpr float kThreshold = 1e10f;
+    // A load asked for now is requested on the next frame.
+    static constexpr float kLoadSoon = 0.001f;
+    static constexpr int kMaxConversionValue = 63;
+
+    AdService();
+    ~AdService() override;
+    AdService(const AdService&) = delete;
+    AdService& operator=(const AdService&) = delete;
+
+    void Configure(FieldReader& fields) override;
+    void OnDestroy() override;
+
+    // Before CoStart: the SDKs to use (none: the process-wide ones of SdkRegistry).
+    void SetSdks(IAdMediationSdk* mediation, IConversionSdk* conversion, ISocialSdk* social);
+
+    Routine CoStart(SystemService* systemService, IAdAnalytics* analytics);
+    // Once per rendered frame; reads the unscaled frame time.
+    void ManualUpdate();
+
+    void LoadRewarded();
+    Routine CoShowInterstitial() { return CoShow(false); }
+    Routine CoShowRewarded() { return CoShow(true); }
+    void HideBanner() { bannerDisableRequested = true; }
+    void ShowMediationDebugger();
+    // The click handler of the emergency next button.
+    void OnClickEmergencyNextButton();
+
+    void TryUpdateConversionValue(int interstitialCount, int rewardedCount,
+                                  const std::string& firstOpenTimeStr);
+    static int CalcConversionValue(int interstitialCount, int rewardedCount);
+    // "yyyy-MM-dd HH:mm:ss" (or with a "T" between, and a trailing "Z"), universal time; false when text does
+    // not read as a date and time.
+    static bool ParseUniversalTime(const std::string& text, Clock::TimePoint& out);
+
+    bool Playing() const { return playing_; }
+    bool LastAdShown() const { return lastAdShown_; }
+    bool LastRewardedReceived() const { return lastRewardedReceived_; }
+    bool IsInChina() const { return isInChina_; }
+    bool NeedGdprDialog() const { return needGdprDialog_; }
+    bool InterstitialReady() const { return interstitialLoadTimer > kThreshold; }
+    bool RewardedReady() const { return rewardedLoadTimer > kThreshold; }
+    bool IsInterstitialQueued() const { return IsQueued(interstitialLoadTimer); }
+    bool IsRewardedQueued() const { return IsQueued(rewardedLoadTimer); }
+    bool IsInterstitialLoading() const { return IsLoading(interstitialLoadTimer); }
+    bool IsRewardedLoading() const { return IsLoading(rewardedLoadTimer); }
+    bool EmergencyNextButtonVisible() const { return emergencyButtonVisible_; }
+    const AdKeys* Keys() const { return adKeys_.get(); }
+
+    // Scene values.
+    float emergencyNextButtonWaitTime = 5.0f;
+    float checkLoadStateInterval = 1.0f;
+    GameObject* emergencyNextButton = nullptr;
+
+    // Load state, readable for diagnostics.
+    int interstitialLoadFailCount = 0;
+    int rewardedLoadFailCount = 0;
+    float interstitialLoadTimer = 0.0f;
+    float rewardedLoadTimer = 0.0f;
+    float loadStateCheckTimer = 0.0f;
+    bool bannerDisableRequested = false;
+
+    // The key provider CoStart creates, and the universal clock of the conversion value (tests replace them).
+    std::function<std::unique_ptr<AdKeys>()> keysFactory = [] { return AdKeys::Instantiate(); };
+    std::function<Clock::TimePoint()> utcNow = [] { return Clock::UtcNow(); };
+
+private:
+    enum class Kind { Interstitial, Rewarded };
+
+    static bool IsQueued(float timer) { return timer > -kThreshold && timer < kThreshold; }
+    static bool IsLoading(float timer) { return timer > -kThreshold && timer <= 0.0f; }
+
+    Routine CoShow(bool rewarded);
+    Routine CoWaitAd();
+    void EnableAdvertiserTracking();
+    void SubscribeCallbacks();
+    void UnsubscribeCallbacks();
+    void LearnCountry();
+    void LearnConsent();
+    void LoadInternal(Kind kind);
+    void OnLoadFailed(Kind kind);
+    void PollReadiness(Kind kind);
+    void SetEmergencyButtonVisible(bool visible);
+    void OnInterstitialHidden();
+    void OnInterstitialDisplayFailed();
+    void OnRewardedHidden();
+    void OnRewardedDisplayFailed();
+    void SendRevenueEvent(const char* placement, double revenue);
+    std::string AdUnitId(Kind kind) const;
+
+    IAdMediationSdk* mediation_ = nullptr;
+    IConversionSdk* conversion_ = nullptr;
+    ISocialSdk* social_ = nullptr;
+    SystemService* systemService_ = nullptr;
+    IAdAnalytics* analytics_ = nullptr;
+    std::unique_ptr<AdKeys> adKeys_;
+    std::vector<std::function<void()>> unsubscribers_;
+
+    bool playing_ = false;
+    bool lastAdShown_ = false;
+    bool lastRewardedReceived_ = false;
+    bool isInChina_ = false;
+    bool needGdprDialog_ = false;
+    bool emergencyButtonVisible_ = false;
+};
+
+}  // namespace Oxnar::HyperCasual
