@@ -13,6 +13,7 @@
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlApi.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
 #include "platform/render/SdlGlWindow.h"
@@ -125,6 +126,31 @@ TEST_F(RenderQualityTest, OutOfRangeSettingsAreClampedAndStillDraw) {
     Counts c = Draw({-5, 16, -1.0f});
     EXPECT_GT(c.faceValue, 100);
     EXPECT_GT(c.face, 500);
+}
+
+// The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
+TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
+    Counts desktop = Draw({2048, 1, 1.0f});
+    SdlGlWindow::Options options;
+    options.openGlEs = true;
+    auto es = std::make_unique<SdlGlWindow>(options);
+    ASSERT_TRUE(es->Open(270, 480, "render quality test (ES)"));
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_NE(std::string(version).find("OpenGL ES"), std::string::npos) << version;
+    es->Present();
+    ASSERT_TRUE(es->Screenshot(path_));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 1);
+    ASSERT_NE(px, nullptr);
+    int face = 0;
+    for (int i = 0; i < w * h; ++i)
+        face += px[i] >= desktop.faceValue - 4 ? 1 : 0;
+    EXPECT_EQ(px[(h / 2) * w + w / 2], desktop.faceValue);
+    EXPECT_NEAR(face, desktop.face, desktop.face / 50);
+    stbi_image_free(px);
+    es.reset();
+    window_->MakeCurrent();
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ bool SdlGlWindow::CreateContext(int width, int height, const std::string& title)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options_.openGlEs ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options_.openGlEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
@@ -100,7 +101,7 @@ bool SdlGlWindow::CreateContext(int width, int height, const std::string& title)
         return false;
     }
     context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
+    if (!context_ && !options_.openGlEs) {
         // Devices without desktop GL: the shaders are kept within ES 3.0.
         Log::Infof("SdlGlWindow: no OpenGL 3.3 core context ({}); trying OpenGL ES 3.0", SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -166,9 +167,15 @@ void SdlGlWindow::Poll(WindowEvents& events) {
     events.height = drawableHeight_;
 }
 
+void SdlGlWindow::MakeCurrent() {
+    if (window_ && context_)
+        SDL_GL_MakeCurrent(window_, context_);
+}
+
 void SdlGlWindow::Present() {
     if (!window_)
         return;
+    MakeCurrent();
     renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
     SDL_GL_SwapWindow(window_);
 }
@@ -178,6 +185,7 @@ bool SdlGlWindow::Screenshot(const std::string& path) {
         Log::Errorf("SdlGlWindow: no frame to write to {}", path);
         return false;
     }
+    MakeCurrent();
     const int w = drawableWidth_, h = drawableHeight_;
     renderer_.Render(Camera::Main(), w, h);
     glFinish();

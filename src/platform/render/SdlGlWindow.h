@@ -20,6 +20,9 @@ public:
         bool offscreenWhenNoDisplay = false;
         bool vsync = true;
         bool resizable = true;
+        // Ask for OpenGL ES 3.0 instead of desktop 3.3 core, as phones have (checks the shaders stay within
+        // it).
+        bool openGlEs = false;
     };
 
     SdlGlWindow();
@@ -40,6 +43,8 @@ public:
     // Whether the window is SDL's offscreen surface rather than one on a display.
     bool offscreen() const { return offscreen_; }
     GlRenderer& renderer() { return renderer_; }
+    // Makes this window's GL context the current one (Present and Screenshot do it themselves).
+    void MakeCurrent();
 
 private:
     bool InitVideo();
