@@ -42,22 +42,18 @@ public:
     // The object at a path from the template root ("" or "." is the root itself).
     GameObject* FindObject(const std::string& path) const;
 
+    // A component on the object a path field names. Absent: unchanged; a bad path or no such component: logged.
     template <typename T>
     void ReadRef(const char* key, T*& out) {
-        const Json* j = Get(key);
-        if (!j)
+        GameObject* obj = nullptr;
+        ReadObject(key, obj);
+        if (!obj)
             return;
-        if (!j->is_string()) {
-            WrongType(key, "an object path");
-            return;
+        if (T* c = obj->GetComponent<T>()) {
+            out = c;
+        } else {
+            Missing(key, Get(key)->template get<std::string>());
         }
-        GameObject* obj = FindObject(j->get<std::string>());
-        T* c = obj ? obj->GetComponent<T>() : nullptr;
-        if (!c) {
-            Missing(key, j->get<std::string>());
-            return;
-        }
-        out = c;
     }
     void ReadObject(const char* key, GameObject*& out);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/VecExpect.h"
+
 #include <cmath>
 
 #include "game/CameraController.h"
@@ -8,12 +10,6 @@
 #include "platform/render/Camera.h"
 
 namespace {
-
-void ExpectNear(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 class CameraControllerTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/VecExpect.h"
+
 #include <cmath>
 
 #include "platform/GameObject.h"
@@ -14,12 +16,6 @@ struct Marker : Component {
             ++*destroyed;
     }
 };
-
-void ExpectNear(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 class SceneGraphTest : public ::testing::Test {
 protected:
