@@ -128,6 +128,24 @@ TEST_F(RenderQualityTest, OutOfRangeSettingsAreClampedAndStillDraw) {
     EXPECT_GT(c.face, 500);
 }
 
+TEST_F(RenderQualityTest, SkyBoxClearDrawsAGradientNotTheBackgroundColour) {
+    Camera* cam = Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    cam->clearFlags = Camera::ClearFlags::Skybox;
+    cam->backgroundColor = Color(1, 0, 0, 1);
+    window_->Present();  // twice: state left by one frame must not hide the sky in the next
+    window_->Present();
+    ASSERT_TRUE(window_->Screenshot(path_));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    const unsigned char* top = px + (2 * w + 2) * 3;           // high above the horizon
+    const unsigned char* middle = px + ((h / 2) * w + 2) * 3;  // at the horizon, beside the square
+    EXPECT_GT(top[2], top[0] + 40);                            // blue, not the red background
+    EXPECT_GT(middle[0], top[0] + 20);                         // paler toward the horizon
+    stbi_image_free(px);
+}
+
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
 TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     Counts desktop = Draw({2048, 1, 1.0f});

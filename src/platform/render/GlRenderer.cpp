@@ -315,6 +315,7 @@ void GlRenderer::DrawBackground(const Camera* camera) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
     glUseProgram(skyProgram_);
     SetVec3(sky_.right, t->right());
     SetVec3(sky_.up, t->up());
