@@ -79,7 +79,7 @@ void SwordTrajectory::RecordSample(const Vec3& tip, const Vec3& root, TimePoint 
 }
 
 void SwordTrajectory::UpdateMesh(TimePoint latest) {
-    if (!Running())
+    if (!Running() || !gameObject())
         return;
     const size_t capacity = times_.size();
     const TimePoint oldest = times_[static_cast<size_t>(pointIndex_)];
