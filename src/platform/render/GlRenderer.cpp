@@ -369,7 +369,7 @@ void GlRenderer::DrawHalos() {
         return;
     glUseProgram(surfaceProgram_);
     glUniform1i(su_.mode, 2);
-    for (int shell = 0; shell < 3; ++shell) {
+    for (int shell = 0; shell < Lighting::kHaloShells; ++shell) {
         float width = lighting.haloWidths[shell];
         for (const DrawItem& it : emissive_) {
             float glow = std::min(it.material->emission, 2.0f);

@@ -37,8 +37,9 @@ public:
         float fogEnd = 70.0f;
         // Emissive glow: shells grown by these widths (world units) around the mesh, each added at its
         // strength times the material's emission (at most 2).
-        float haloWidths[3] = {0.02f, 0.045f, 0.08f};
-        float haloStrengths[3] = {0.30f, 0.18f, 0.09f};
+        static constexpr int kHaloShells = 4;
+        float haloWidths[kHaloShells] = {0.012f, 0.03f, 0.055f, 0.09f};
+        float haloStrengths[kHaloShells] = {0.20f, 0.14f, 0.09f, 0.05f};
         // Shadows of the directional light fall within shadowRadius of the point the camera looks at,
         // shadowFocusDistance ahead of it.
         float shadowFocusDistance = 9.0f;
