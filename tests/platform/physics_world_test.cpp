@@ -390,3 +390,37 @@ TEST_F(PhysicsTest, CapsuleRestsOnItsCap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand swinging a 1 m blade with its tip at 20 units/s (the blade is part of the hand's body, as a held
+// sword is) must report the 0.2-thick part it cuts through, wherever the part stands along the blade.
+TEST_F(PhysicsTest, SwungBladeReportsThePartItCrosses) {
+    for (float along : {0.25f, 0.6f, 0.95f}) {
+        SCOPED_TRACE(along);
+        SceneManager::Reset();
+        PhysicsWorld::ResetCurrent();
+        GameObject* hand = Box("Hand", {0, 2, 0}, {0.08f, 0.1f, 0.08f}, 1.0f);
+        auto* rb = hand->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetAngularDrag(0.0f);
+        rb->SetContinuous(true);
+        rb->SetMaxAngularVelocity(100.0f);
+        GameObject* blade = Box("Blade", {0, 2, 0.55f}, {0.02f, 0.05f, 0.9f}, 0.0f, hand->transform());
+        auto* rec = hand->AddComponent<ContactRecorder>();
+        World().Step(0.02f);
+        // The free body spins about its centre of mass; the part stands a quarter turn ahead, `along` of the
+        // way from the centre of mass to the tip, thin across the blade's path.
+        Vec3 com = rb->worldCenterOfMass();
+        float tipRadius = 1.0f - com.z;  // the tip is 1 ahead of the hand, which stands at z = 0
+        GameObject* part = Box("Part", com + Vec3{tipRadius * along, 0, 0}, {0.1f, 0.5f, 0.2f}, 0.0f);
+        rb->SetAngularVelocity({0, 20.0f / tipRadius, 0});
+        for (int i = 0; i < 10 && rec->reports.empty(); ++i)
+            World().Step(0.02f);
+        ASSERT_FALSE(rec->reports.empty());
+        EXPECT_EQ(rec->reports[0].thisCollider, blade->GetComponent<BoxCollider>());
+        EXPECT_EQ(rec->reports[0].otherCollider, part->GetComponent<BoxCollider>());
+    }
+}
+
+}  // namespace
