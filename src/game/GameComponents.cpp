@@ -6,7 +6,6 @@
 #include "game/EnvScene.h"
 #include "game/Main.h"
 #include "locus/LocusComponents.h"
-#include "locus/LocusDrawer.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
@@ -24,7 +23,6 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");
-    ComponentRegistry::Register<LocusDrawer>("LocusDrawer");
     ComponentRegistry::Register<Level>("Level");
     ComponentRegistry::Register<Player>("Player");
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");
