@@ -123,7 +123,8 @@ TEST_F(RenderScreenshotTest, BackgroundFloorAndShadowFillTheRest) {
     // The floor near the bottom of the screen, lit from above: a neutral grey.
     Rgb floor = At(static_cast<float>(width_) * 0.5f, 20);
     ExpectShadeOf(floor, {0.5f, 0.5f, 0.5f}, "floor");
-    // The light comes from the front left and above: the box's shadow falls on the floor behind its right side.
+    // The light comes from the front left and above: the box's shadow falls on the floor behind its right
+    // side.
     Rgb open = AtWorld({-1.6f, 0, -2});
     Rgb shadowed = AtWorld({1.45f, 0, 1.2f});
     ExpectShadeOf(shadowed, {0.5f, 0.5f, 0.5f}, "floor in shadow");
