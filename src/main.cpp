@@ -7,7 +7,10 @@
 #include "fighters/Level.h"
 #include "game/CommandLine.h"
 #include "game/GameHost.h"
+#include "game/LevelSimulator.h"
 #include "game/Main.h"
+#include "game/PointerDriver.h"
+#include "game/StrokeScript.h"
 #include "platform/App.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
@@ -19,7 +22,7 @@
 namespace {
 
 // One JSON line per finished level, for scripts and tests.
-void PrintLevelLine(const Main& main, bool win) {
+void PrintLevelLine(const Main& main) {
     const Level* level = main.level();
     std::string name = level ? level->gameObject()->name : "";
     float heroHp = 0.0f;
@@ -28,9 +31,7 @@ void PrintLevelLine(const Main& main, bool win) {
         heroHp = level->Players()[0]->MainHp();
         enemyHp = level->Players()[1]->MainHp();
     }
-    const char* outcome =
-        win ? "win"
-            : (level && level->Players().size() >= 1 && level->Players()[0]->Dead() ? "loss" : "draw");
+    const char* outcome = LevelSimulator::OutcomeName(main.lastOutcome());
     std::string escaped;
     for (char ch : name) {
         if (ch == '"' || ch == '\\')
@@ -42,6 +43,17 @@ void PrintLevelLine(const Main& main, bool win) {
         "{:.2f}}}\n",
         main.loadedLevelIndex(), escaped, outcome, main.playingTime(), heroHp, enemyHp);
     std::fflush(stdout);
+}
+
+// A built-in shape by name, or a stroke file; none (with the reason on stderr) when neither.
+std::optional<std::vector<Vec2>> LoadStroke(const std::string& spec, int width, int height) {
+    if (std::optional<std::vector<Vec2>> shape = StrokeScript::BuiltIn(spec, width, height))
+        return shape;
+    std::string error;
+    std::optional<std::vector<Vec2>> points = StrokeScript::LoadFile(spec, error);
+    if (!points)
+        fmt::print(stderr, "strokeblade: --stroke {}: {}\n", spec, error);
+    return points;
 }
 
 }  // namespace
@@ -81,11 +93,22 @@ int main(int argc, char** argv) {
         windowOptions.offscreenWhenNoDisplay = !cmd->screenshotPath.empty();
         window = std::make_unique<SdlGlWindow>(windowOptions);
     }
-    App app(options, std::move(window));
     GameHost host;
+    std::unique_ptr<PointerDriver> driver;
+    if (!cmd->stroke.empty()) {
+        std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd->stroke, cmd->width, cmd->height);
+        if (!stroke)
+            return 2;
+        driver = std::make_unique<PointerDriver>(std::move(*stroke));
+        options.pointerScript = [&](int, bool& down, Vec2& pos) {
+            if (host.main())
+                driver->Step(*host.main(), down, pos);
+        };
+    }
+    App app(options, std::move(window));
     int levelsLeft = cmd->levels;
-    host.onLevelFinished = [&](Main& main, bool win) {
-        PrintLevelLine(main, win);
+    host.onLevelFinished = [&](Main& main, bool) {
+        PrintLevelLine(main);
         if (levelsLeft > 0 && --levelsLeft == 0)
             app.RequestQuit();
     };

@@ -35,6 +35,9 @@ std::string CommandLine::Usage() {
            "  --assets DIR          content folder (default: the repository's assets)\n"
            "  --screenshot FILE     write the last frame as PNG\n"
            "  --seed S              seed for the game's random numbers\n"
+           "  --stroke FILE|SHAPE   draw this stroke at every level: a JSON list of screen points, or one "
+           "of\n"
+           "                        none, chest, head, low, rising, falling, arc, zigzag\n"
            "  --help                this text\n";
 }
 
@@ -82,6 +85,9 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
         } else if (a == "--assets") {
             if (!value(c.assetsDir))
+                return std::nullopt;
+        } else if (a == "--stroke") {
+            if (!value(c.stroke))
                 return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(c.screenshotPath))

@@ -16,6 +16,7 @@ struct CommandLine {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshotPath;
+    std::string stroke;  // a stroke file or a built-in shape name, drawn at every level
     std::uint32_t seed = 1;
 
     static std::string Usage();
