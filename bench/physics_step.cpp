@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,22 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
+
+// Counts heap allocations, to show the steady-state step allocates nothing.
+std::atomic<long> g_allocations{0};
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}  // NOLINT: pairs with the malloc above
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -97,6 +116,9 @@ void BM_LayerStep(benchmark::State& state) {
     Duel duel = BuildDuel();
     std::vector<Drive> goals;
     PhysicsWorld& world = PhysicsWorld::Current();
+    for (int i = 0; i < 50; ++i)
+        world.Step(kStep);  // buffers reach their working size
+    long before = g_allocations.load();
     for (auto _ : state) {
         Goals(duel, duel.step++, goals);
         for (const Drive& d : goals) {
@@ -105,6 +127,8 @@ void BM_LayerStep(benchmark::State& state) {
         }
         world.Step(kStep);
     }
+    state.counters["allocs_per_step"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.counters["steps_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -128,8 +152,9 @@ void BM_BareBulletStep(benchmark::State& state) {
     PhysicsWorld::ResetCurrent();
 }
 
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(3);
-BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(3);
+// Many short repetitions, interleaved at random (see main), so that load from other processes falls on both.
+BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(15);
+BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(15);
 
 // Prints the layer's overhead over bare Bullet from the median runs.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -148,7 +173,12 @@ public:
 
 int main(int argc, char** argv) {
     Log::SetStderrLevel(LogLevel::Warning);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, aggregates});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto bare = reporter.medians.find("BM_BareBulletStep");
