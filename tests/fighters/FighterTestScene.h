@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "fighters/FighterEquipmentComponents.h"
@@ -44,8 +45,13 @@ public:
     }
 };
 
+// The fighter class receives sword contacts as an ISwordOwner; the recorder adds that interface itself only
+// where the fighter class does not have it.
+struct NoExtraBase {};
+using SwordOwnerBase = std::conditional_t<std::is_base_of_v<ISwordOwner, Player>, NoExtraBase, ISwordOwner>;
+
 // A fighter that records the sword contacts forwarded to it.
-class RecordingFighter : public Player, public ISwordOwner {
+class RecordingFighter : public Player, public SwordOwnerBase {
 public:
     int hits = 0;
     int stays = 0;
