@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -274,6 +275,48 @@ TEST_F(FighterTest, HelmetTemplatesUseTheRecolouredNames) {
         EXPECT_GT(b, 0);
         EXPECT_GT(j, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the fighters and the level rely on in every shipped sword.
+TEST_F(FighterTest, SwordTemplatesAreComplete) {
+    const char* swords[] = {"DefaultSword", "Katana", "Broadsword", "Dagger",
+                            "Greatsword",   "Rapier", "Spear"};
+    std::vector<float> lengths;
+    for (const char* name : swords) {
+        SCOPED_TRACE(name);
+        GameObject* obj = Templates::Instantiate(std::string("Swords/") + name, nullptr);
+        ASSERT_NE(obj, nullptr);
+        Sword* sword = obj->GetComponent<Sword>();
+        ASSERT_NE(sword, nullptr);
+        ASSERT_NE(sword->tipTransform, nullptr);
+        ASSERT_NE(sword->bladeRootTransform, nullptr);
+        EXPECT_NE(obj->transform()->Find("Trail"), nullptr);
+        EXPECT_EQ(obj->GetComponent<Rigidbody>(), nullptr);  // held swords are part of the hand's body
+        std::vector<Collider*> colliders;
+        obj->GetComponentsInChildren<Collider>(colliders);
+        int blades = 0;
+        int hilts = 0;
+        for (Collider* c : colliders)
+            (Sword::IsBladeCollider(c) ? blades : hilts)++;
+        EXPECT_GT(blades, 0);
+        EXPECT_GT(hilts, 0);
+        ASSERT_FALSE(sword->bladeRenderers.empty());
+        for (MeshRenderer* r : sword->bladeRenderers) {
+            bool bladeSlot = false;
+            for (const MaterialPtr& m : r->sharedMaterials)
+                bladeSlot |= m->name.find("Blade") != std::string::npos;
+            EXPECT_TRUE(bladeSlot);
+        }
+        lengths.push_back(Vec3::Distance(sword->TipPosition(), obj->transform()->position()));
+    }
+    // Clearly different lengths: no two within 3 cm of each other.
+    std::sort(lengths.begin(), lengths.end());
+    for (size_t i = 1; i < lengths.size(); ++i)
+        EXPECT_GT(lengths[i] - lengths[i - 1], 0.03f);
 }
 
 }  // namespace

@@ -34,6 +34,24 @@ TEST_F(ManTest, TemplateNamesAllThirteenParts) {
     for (Rigidbody* rb : all)
         ASSERT_NE(rb, nullptr);
     EXPECT_EQ(man->swordHand->GetRigidbody(), p.RightHand());
+    float lightest = 1e9f, heaviest = 0.0f;
+    for (Rigidbody* rb : all) {
+        lightest = std::min(lightest, rb->mass());
+        heaviest = std::max(heaviest, rb->mass());
+    }
+    EXPECT_LE(heaviest / lightest, 10.0f);  // wider mass ratios make the joints soft
+    // Helmets take their colours from materials named "Body" and "Joint".
+    bool body = false, joint = false;
+    std::vector<MeshRenderer*> renderers;
+    man->gameObject()->GetComponentsInChildren<MeshRenderer>(renderers);
+    for (MeshRenderer* r : renderers) {
+        for (const MaterialPtr& m : r->sharedMaterials) {
+            body |= m->name.find("Body") != std::string::npos;
+            joint |= m->name.find("Joint") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(body);
+    EXPECT_TRUE(joint);
     // Every part that can be cut off hangs from its neighbour by a joint on its own object.
     for (Rigidbody* rb :
          {p.Head(), p.LeftForearm(), p.RightForearm(), p.LeftUpperArm(), p.RightUpperArm(), p.LeftHand(),
