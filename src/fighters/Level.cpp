@@ -1,57 +1,299 @@
 #include "fighters/Level.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "fighters/ParticleEffect.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Templates.h"
+#include "platform/Time.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
+#include "sound/SoundManager.h"
+
+namespace {
+
+// One point of the enemy's stored path as the level text writes it.
+struct StoredPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    JSON_FIELDS(StoredPoint, x, y, z)
+};
+
+struct StoredLocus {
+    std::vector<StoredPoint> points;
+    JSON_FIELDS(StoredLocus, points)
+};
+
+constexpr const char* kStartZaps[] = {"sci-fi_weapon_blaster_laser_boom_zap_03",
+                                      "sci-fi_weapon_blaster_laser_boom_zap_08",
+                                      "sci-fi_weapon_blaster_laser_boom_zap_04"};
+constexpr const char* kHumClip = "hum_electric_light_neon_loop_02";
+
+Oxnar::SoundManager* Sound() {
+    return Oxnar::SoundManager::Instance();
+}
+
+float RandomPitch() {
+    return Random::Range(0.75f, 1.25f);
+}
+
+const char* RandomZap() {
+    return kStartZaps[Random::Range(0, 3)];
+}
+
+}  // namespace
 
 void Level::Configure(FieldReader& fields) {
     fields.Read("locusText", locusText_);
 }
 
-void Level::ManualStart(const std::string&, int, const std::string&, int,
-                        const Player::Settings* playerSettings, const std::string&, const MaterialPtr&,
-                        const std::string&, const MaterialPtr&, const std::string&, const std::string&,
-                        Oxnar::HyperCasual::IVibrator*, int) {
-    players_.clear();
-    gameObject()->GetComponentsInChildren<Player>(players_, true);
-    hero_ = nullptr;
-    for (size_t i = 0; i < players_.size(); ++i) {
-        Player* p = players_[i];
-        if (p->playable && !hero_)
-            hero_ = p;
-        p->ManualStart(this, static_cast<int>(i), playerSettings);
+void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectCapacity,
+                        const std::string& hitEffectPrefab, int hitEffectCapacity,
+                        const Player::Settings* newPlayerSettings, const std::string& heroSwordPrefab,
+                        const MaterialPtr& heroBladeMaterial, const std::string& enemySwordPrefab,
+                        const MaterialPtr& enemyBladeMaterial, const std::string& heroHelmetPrefab,
+                        const std::string& enemyHelmetPrefab, Oxnar::HyperCasual::IVibrator* vibrator,
+                        int newSeVersion) {
+    playerSettings = newPlayerSettings;
+    seVersion = newSeVersion;
+    if (seVersion == kFullSoundSet)
+        PlayStartSounds();
+    ReadEnemyLocus();
+    CreatePool(lethalEffectPrefab, lethalEffectCapacity, lethalEffects);
+    CreatePool(hitEffectPrefab, hitEffectCapacity, hitEffects);
+    lethalEffectIndex = 0;
+    hitEffectIndex = 0;
+
+    players.clear();
+    gameObject()->GetComponentsInChildren<Player>(players);
+    if (players.empty()) {
+        Log::Exception("No Player In Level: " + gameObject()->name);
+        return;
     }
-    if (!hero_)
-        Log::Error("No Player In Level: " + gameObject()->name);
+    for (size_t i = 0; i < players.size(); ++i) {
+        Player* p = players[i];
+        if (p->playable) {
+            hero = p;
+            p->ManualStart(this, static_cast<int>(i), playerSettings, vibrator, heroSwordPrefab,
+                           heroBladeMaterial, heroHelmetPrefab);
+        } else {
+            p->ManualStart(this, static_cast<int>(i), playerSettings, vibrator, enemySwordPrefab,
+                           enemyBladeMaterial, enemyHelmetPrefab);
+        }
+    }
+}
+
+void Level::ReadEnemyLocus() {
+    enemyLocusPoints.clear();
+    if (locusText_.empty())
+        return;
+    StoredLocus stored;
+    std::string error;
+    if (!JsonUtility::FromJson(locusText_, stored, error)) {
+        Log::Exception("Level " + gameObject()->name + ": the enemy path does not parse: " + error);
+        return;
+    }
+    enemyLocusPoints.reserve(stored.points.size());
+    for (const StoredPoint& p : stored.points)
+        enemyLocusPoints.push_back({p.x, p.y, p.z});
+}
+
+void Level::CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool) {
+    pool.clear();
+    if (prefab.empty())
+        return;
+    if (capacity < 1) {
+        Log::Errorf("Level {}: effect capacity {} for '{}' is below 1; using 1", gameObject()->name, capacity,
+                    prefab);
+        capacity = 1;
+    }
+    for (int i = 0; i < capacity; ++i) {
+        GameObject* obj = Templates::Instantiate(prefab, transform());
+        if (!obj)
+            return;
+        obj->SetActive(false);
+        pool.push_back(obj);
+    }
 }
 
 void Level::ManualUpdate(float deltaTime) {
-    for (Player* p : players_)
+    for (Player* p : players)
         p->ManualUpdate(deltaTime);
+    if (bladeContact) {
+        bladeContact = false;
+        if (seVersion == kFullSoundSet)
+            PlayClashSound();
+    }
+    if (seVersion == kFullSoundSet)
+        UpdateSwordHum(deltaTime);
+    TickEffects(deltaTime);
+}
+
+Player* Level::ChooseHeroTarget() const {
+    Player* target = nullptr;
+    for (Player* p : players) {
+        if (p->playable)
+            continue;
+        if (!target || !p->Dead())
+            target = p;
+    }
+    return target;
 }
 
 void Level::ManualFixedUpdate(float deltaTime) {
-    for (Player* p : players_) {
-        Player* opponent = p->playable ? nullptr : hero_;
-        if (p->playable) {
-            for (Player* q : players_) {
-                if (q != p && !q->Dead()) {
-                    opponent = q;
-                    break;
-                }
-            }
-        }
+    Player* target = ChooseHeroTarget();
+    for (Player* p : players) {
+        Player* opponent = p->playable ? target : hero;
+        // Without an opponent a fighter faces where it stands (toward -x).
         p->ManualFixedUpdate(deltaTime, opponent ? opponent->CenterPosition() : p->CenterPosition());
     }
 }
 
 bool Level::IsSettled() const {
-    bool anyEnemyAlive = false;
-    for (Player* p : players_) {
+    bool enemyAlive = false;
+    for (const Player* p : players) {
         if (p->playable && p->Dead())
             return true;
         if (!p->playable && !p->Dead())
-            anyEnemyAlive = true;
+            enemyAlive = true;
     }
-    return !anyEnemyAlive;
+    return !enemyAlive;
+}
+
+void Level::OnBladeContact(const Collision&) {
+    bladeContact = true;
+}
+
+void Level::OnSwordHit(Player* owner, const Collision& contact) {
+    Rigidbody* body = contact.rigidbody;
+    Player* target = Player::GetOwner(body);
+    if (!target || target == owner)
+        return;
+    const Vec3 normal = contact.contacts.empty() ? Vec3::Up() : contact.contacts[0].normal;
+    PlayEffect(hitEffects, hitEffectIndex, body, Vec3::Zero(), normal);
+    PlayHitSound();
+}
+
+void Level::OnSwordStay(Player* owner, const Collision& contact) {
+    Rigidbody* body = contact.rigidbody;
+    Player* target = Player::GetOwner(body);
+    if (!target || target == owner)
+        return;
+    const float before = target->MainHp();
+    if (!target->OnDamage(body, owner->AttackFactor()))
+        return;
+    PlayCutOrKillSounds(before, target->MainHp());
+    Vec3 local{};
+    Vec3 normal = Vec3::Up();
+    if (!contact.contacts.empty()) {
+        local = body->transform()->InverseTransformPoint(contact.contacts[0].point) * 0.5f;
+        normal = contact.contacts[0].normal;
+    }
+    PlayEffect(lethalEffects, lethalEffectIndex, body, local, normal);
+}
+
+void Level::PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody* body,
+                       const Vec3& localPosition, const Vec3& normal) {
+    if (pool.empty() || !body)
+        return;
+    if (index >= static_cast<int>(pool.size()))
+        index = 0;
+    GameObject* effect = pool[static_cast<size_t>(index)].Get();
+    ++index;
+    if (index >= static_cast<int>(pool.size()))
+        index = 0;
+    if (!effect)
+        return;
+    effect->SetActive(true);
+    effect->SetParent(body->transform(), false);
+    effect->transform()->SetLocalPosition(localPosition);
+    effect->transform()->SetRotation(Quat::FromToRotation(Vec3::Forward(), normal));
+    std::vector<ParticleEffect*> particles;
+    effect->GetComponentsInChildren<ParticleEffect>(particles);
+    for (ParticleEffect* p : particles)
+        p->Play();
+}
+
+void Level::TickEffects(float deltaTime) {
+    for (auto* pool : {&hitEffects, &lethalEffects}) {
+        for (const Ref<GameObject>& ref : *pool) {
+            GameObject* effect = ref.Get();
+            if (!effect || !effect->activeSelf())
+                continue;
+            if (ParticleEffect* p = effect->GetComponent<ParticleEffect>())
+                p->Tick(deltaTime);
+        }
+    }
+}
+
+void Level::PlayStartSounds() {
+    Oxnar::SoundManager* sound = Sound();
+    if (!sound)
+        return;
+    sound->PlaySe(RandomZap(), -9.0f, false, false, RandomPitch());
+    sound->PlaySe(RandomZap(), -9.0f, false, false, RandomPitch(), 0.1f);
+    heroSwordSeChannelIndex = sound->PlaySe(kHumClip, -60.0f, true, false, 0.1f);
+    enemySwordSeChannelIndex = sound->PlaySe(kHumClip, -60.0f, true, false, 0.1f);
+}
+
+void Level::PlayClashSound() {
+    if (Oxnar::SoundManager* sound = Sound()) {
+        const char* clip =
+            Random::Value() < 0.5f ? "sci-fi_weapon_blaster_laser_fun_04" : "sci-fi_weapon_laser_small_03";
+        sound->PlaySe(clip, -6.0f, false, true, RandomPitch());
+    }
+}
+
+void Level::PlayHitSound() {
+    Oxnar::SoundManager* sound = Sound();
+    if (!sound)
+        return;
+    if (seVersion == 0) {
+        sound->PlaySe("手持ち花火2", -6.0f, false, true, Random::Range(0.8f, 1.2f));
+    } else if (seVersion == kFullSoundSet) {
+        sound->PlaySe("sci-fi_weapon_blaster_laser_boom_01", -15.0f, false, true, RandomPitch());
+    }
+}
+
+void Level::PlayCutOrKillSounds(float before, float after) {
+    Oxnar::SoundManager* sound = Sound();
+    if (!sound || seVersion != kFullSoundSet)
+        return;
+    const float volume = before <= 0.0f ? -12.0f : (after <= 0.0f ? -6.0f : -9.0f);
+    sound->PlaySe("sci-fi_weapon_rifle_laser_shot_02", volume, false, true, RandomPitch());
+    if (before > 0.0f)
+        sound->PlaySe("hum_electric_sparks_interference_loop_01", -9.0f, true, true, RandomPitch());
+}
+
+void Level::UpdateSwordHum(float deltaTime) {
+    if (deltaTime <= 0.0f || !playerSettings)
+        return;
+    const float k = playerSettings->velocitySmoothingForSe * deltaTime;
+    heroSwordTipVelocity *= 1.0f - k;
+    enemySwordTipVelocity *= 1.0f - k;
+    auto track = [&](size_t i, Vec3& velocity, Vec3& previous) {
+        if (i >= players.size())
+            return;
+        const Vec3 tip = players[i]->SwordTipPosition();
+        velocity += (tip - previous) * (k / deltaTime);
+        previous = tip;
+    };
+    track(0, heroSwordTipVelocity, prevHeroSwordTipPosition);
+    track(1, enemySwordTipVelocity, prevEnemySwordTipPosition);
+    Oxnar::SoundManager* sound = Sound();
+    if (!sound)
+        return;
+    auto hum = [sound](int channel, const Vec3& velocity) {
+        const float speed = velocity.Magnitude();
+        sound->SetSePitch(channel, Mathf::Clamp(0.75f * speed + 0.5f, 0.25f, 4.0f));
+        const float db = speed > 0.0f ? 10.0f * std::log10(speed) - 12.0f : -60.0f;
+        sound->SetSeVolume(channel, Mathf::Clamp(db, -60.0f, 0.0f));
+    };
+    hum(heroSwordSeChannelIndex, heroSwordTipVelocity);
+    hum(enemySwordSeChannelIndex, enemySwordTipVelocity);
 }

@@ -5,32 +5,92 @@
 
 #include "fighters/Player.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
+#include "platform/Vec3.h"
 #include "platform/render/Material.h"
-#include "services/IVibrator.h"
 
-// The root object of one loaded level: its fighters (hero first) and the enemy's stored stroke.
+struct Collision;
+class ParticleEffect;
+
+namespace Oxnar::HyperCasual {
+class IVibrator;
+}
+
+// The root object of one loaded level: its fighters (hero first), the enemy's stored sword path and two pools
+// of particle effects. It starts and steps the fighters in a fixed order, tells each where its opponent
+// stands, and turns blade contacts into damage, cut limbs, deaths, effects and sounds.
 class Level : public Component {
 public:
+    // Fields: locusText (the enemy's stored path, JSON text {"points": [{"x","y","z"}, ...]}).
     void Configure(FieldReader& fields) override;
 
-    // Starts the fighters with their equipment: template paths ("" for none) and blade materials.
+    // Effect and equipment templates are resource paths ("" for none).
     void ManualStart(const std::string& lethalEffectPrefab, int lethalEffectCapacity,
                      const std::string& hitEffectPrefab, int hitEffectCapacity,
-                     const Player::Settings* playerSettings, const std::string& heroSword,
-                     const MaterialPtr& heroBlade, const std::string& enemySword,
-                     const MaterialPtr& enemyBlade, const std::string& heroHelmet,
-                     const std::string& enemyHelmet, Oxnar::HyperCasual::IVibrator* vibrator, int seVersion);
+                     const Player::Settings* playerSettings, const std::string& heroSwordPrefab,
+                     const MaterialPtr& heroBladeMaterial, const std::string& enemySwordPrefab,
+                     const MaterialPtr& enemyBladeMaterial, const std::string& heroHelmetPrefab,
+                     const std::string& enemyHelmetPrefab, Oxnar::HyperCasual::IVibrator* vibrator,
+                     int seVersion);
     void ManualUpdate(float deltaTime);
     void ManualFixedUpdate(float deltaTime);
-    // True when every enemy is dead or any playable fighter is dead.
+    // True when every non-playable fighter is dead, or any playable one.
     bool IsSettled() const;
 
-    const std::vector<Player*>& Players() const { return players_; }
-    Player* Hero() const { return hero_; }
+    void OnBladeContact(const Collision& contact);
+    // A damaging touch of owner's blade begins: a hit effect and sound on the touched part.
+    void OnSwordHit(Player* owner, const Collision& contact);
+    // A damaging touch persists: damage, and on a cut or kill a lethal effect and sounds.
+    void OnSwordStay(Player* owner, const Collision& contact);
+    // The fighter the hero faces: the first non-playable one, replaced by each later one still alive.
+    Player* ChooseHeroTarget() const;
+
+    const std::vector<Player*>& Players() const { return players; }
+    Player* Hero() const { return hero; }
+    void SetHero(Player* player) { hero = player; }
+    const std::vector<Vec3>& EnemyLocusPoints() const { return enemyLocusPoints; }
+    void SetEnemyLocusPoints(std::vector<Vec3> points) { enemyLocusPoints = std::move(points); }
+    int EnemyLocusPointCount() const { return static_cast<int>(enemyLocusPoints.size()); }
     const std::string& locusText() const { return locusText_; }
+    bool BladeContact() const { return bladeContact; }
+    int SeVersion() const { return seVersion; }
+    const std::vector<Ref<GameObject>>& HitEffects() const { return hitEffects; }
+    const std::vector<Ref<GameObject>>& LethalEffects() const { return lethalEffects; }
+
+    // The sound set with the level-start zaps, the sword hum, clash and cut sounds.
+    static constexpr int kFullSoundSet = 17;
 
 private:
-    std::vector<Player*> players_;
-    Player* hero_ = nullptr;
+    void ReadEnemyLocus();
+    void CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool);
+    // Plays pool[index] on body at localPosition, turned so +z points along normal; advances index.
+    void PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody* body,
+                    const Vec3& localPosition, const Vec3& normal);
+    void TickEffects(float deltaTime);
+
+    void PlayStartSounds();
+    void PlayClashSound();
+    void PlayHitSound();
+    void PlayCutOrKillSounds(float before, float after);
+    void UpdateSwordHum(float deltaTime);
+
     std::string locusText_;
+    std::vector<Vec3> enemyLocusPoints;
+    Player* hero = nullptr;
+    std::vector<Player*> players;
+    std::vector<Ref<GameObject>> lethalEffects;
+    int lethalEffectIndex = 0;
+    std::vector<Ref<GameObject>> hitEffects;
+    int hitEffectIndex = 0;
+    bool bladeContact = false;
+    int seVersion = 0;
+    const Player::Settings* playerSettings = nullptr;
+
+    int heroSwordSeChannelIndex = -1;
+    int enemySwordSeChannelIndex = -1;
+    Vec3 heroSwordTipVelocity{};
+    Vec3 enemySwordTipVelocity{};
+    Vec3 prevHeroSwordTipPosition{};
+    Vec3 prevEnemySwordTipPosition{};
 };

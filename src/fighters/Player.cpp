@@ -1,53 +1,496 @@
 #include "fighters/Player.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "curves/GeometryUtil.h"
+#include "fighters/Helmet.h"
+#include "fighters/Level.h"
+#include "fighters/Man.h"
+#include "fighters/Sword.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Templates.h"
+#include "platform/Time.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
+#include "services/IVibrator.h"
+#include "sound/SoundManager.h"
+
+namespace {
+
+// Used until a level hands its settings, and by fighters started without any.
+const Player::Settings& DefaultSettings() {
+    static const Player::Settings settings;
+    return settings;
+}
+
+// Strength below which a dead fighter's hand lets go of the sword.
+constexpr float kReleaseStrength = 0.2f;
+// The pelvis never aims lower than this.
+constexpr float kMinPelvisHeight = 0.3f;
+constexpr float kTwoThirds = 2.0f / 3.0f;
+
+void ApplyForce(Rigidbody* body, const Vec3& acceleration) {
+    body->AddForce(acceleration, ForceMode::Acceleration);
+}
+
+void ApplyTorque(Rigidbody* body, const Vec3& angularAcceleration) {
+    body->AddTorque(angularAcceleration, ForceMode::Acceleration);
+}
+
+void AppendAround(std::vector<Vec3>& out, const Vec3& p, float radius) {
+    out.push_back(p - Vec3(radius, 0, 0));
+    out.push_back(p + Vec3(radius, 0, 0));
+    out.push_back(p - Vec3(0, radius, 0));
+    out.push_back(p + Vec3(0, radius, 0));
+    out.push_back(p - Vec3(0, 0, radius));
+    out.push_back(p + Vec3(0, 0, radius));
+}
+
+void AppendPart(std::vector<Vec3>& out, const Rigidbody* part, float radius) {
+    if (part)
+        AppendAround(out, part->transform()->position(), radius);
+}
+
+void ReadPid(FieldReader& fields, const char* key, PidSettings& pid) {
+    FieldReader r = fields.Nested(key);
+    r.Read("kp", pid.kp);
+    r.Read("ki", pid.ki);
+    r.Read("kd", pid.kd);
+}
+
+bool AllPartsPresent(const Man::BodyParts& p) {
+    const Rigidbody* all[] = {p.head,      p.leftForearm, p.rightForearm, p.leftUpperArm, p.rightUpperArm,
+                              p.leftHand,  p.rightHand,   p.pelvis,       p.chest,        p.leftFoot,
+                              p.rightFoot, p.leftLeg,     p.rightLeg};
+    return std::all_of(std::begin(all), std::end(all), [](const Rigidbody* rb) { return rb != nullptr; });
+}
+
+}  // namespace
+
+struct Player::Controllers {
+    explicit Controllers(const Settings& s)
+        : pelvisPositionController(s.pelvisPositionPidSettings),
+          pelvisRotationController(s.pelvisRotationPidSettings),
+          leftLegPositionController(s.legPositionPidSettings),
+          rightLegPositionController(s.legPositionPidSettings),
+          headController(s.headPidSettings),
+          leftFootRotationController(s.footRotationPidSettings),
+          rightFootRotationController(s.footRotationPidSettings),
+          swordPositionController(s.swordPositionPidSettings),
+          swordRotationController(s.swordRotationPidSettings) {}
+
+    PidController3 pelvisPositionController;
+    PidControllerRotation pelvisRotationController;
+    PidController3 leftLegPositionController;
+    PidController3 rightLegPositionController;
+    PidControllerRotation headController;
+    PidControllerRotation leftFootRotationController;
+    PidControllerRotation rightFootRotationController;
+    PidController3 swordPositionController;
+    PidControllerRotation swordRotationController;
+};
+
+Player::Hp Player::Hp::From(const Settings::Hp& start) {
+    Hp hp;
+    hp.main = start.main;
+    hp.head = start.head;
+    hp.rightHand = hp.leftHand = start.hand;
+    hp.rightForearm = hp.leftForearm = start.forearm;
+    hp.rightUpperArm = hp.leftUpperArm = start.upperArm;
+    hp.rightLeg = hp.leftLeg = start.leg;
+    hp.rightFoot = hp.leftFoot = start.foot;
+    return hp;
+}
+
+Player::Player() : hp(Hp::From(DefaultSettings().hp)) {}
+Player::~Player() = default;
 
 void Player::Configure(FieldReader& fields) {
     fields.Read("playable", playable);
+    fields.ReadRef("man", man);
+    fields.Read("defaultSwordPrefab", defaultSwordPrefab);
 }
 
-void Player::ManualStart(Level*, int index, const Settings* settings) {
-    index_ = index;
-    hpMain_ = settings ? settings->hp.main : 100.0f;
+void ReadPlayerSettings(FieldReader& fields, Player::Settings& s) {
+    fields.Read("pelvisPositionY", s.pelvisPositionY);
+    fields.Read("pelvisPositionYSowrdFactor", s.pelvisPositionYSowrdFactor);
+    fields.Read("pelvisForwardY", s.pelvisForwardY);
+    fields.Read("defaultStride", s.defaultStride);
+    fields.Read("frontStrideFactor", s.frontStrideFactor);
+    fields.Read("rearStrideFactor", s.rearStrideFactor);
+    fields.Read("dyingSpeed", s.dyingSpeed);
+    fields.Read("attack", s.attack);
+    fields.Read("velocitySmoothingForSe", s.velocitySmoothingForSe);
+    FieldReader hp = fields.Nested("hp");
+    hp.Read("main", s.hp.main);
+    hp.Read("head", s.hp.head);
+    hp.Read("upperArm", s.hp.upperArm);
+    hp.Read("forearm", s.hp.forearm);
+    hp.Read("hand", s.hp.hand);
+    hp.Read("leg", s.hp.leg);
+    hp.Read("foot", s.hp.foot);
+    ReadPid(fields, "swordPositionPidSettings", s.swordPositionPidSettings);
+    ReadPid(fields, "swordRotationPidSettings", s.swordRotationPidSettings);
+    ReadPid(fields, "legPositionPidSettings", s.legPositionPidSettings);
+    ReadPid(fields, "pelvisPositionPidSettings", s.pelvisPositionPidSettings);
+    ReadPid(fields, "pelvisRotationPidSettings", s.pelvisRotationPidSettings);
+    ReadPid(fields, "headPidSettings", s.headPidSettings);
+    ReadPid(fields, "footRotationPidSettings", s.footRotationPidSettings);
 }
 
-void Player::ManualFixedUpdate(float, const Vec3&) {}
-
-Vec3 Player::CenterPosition() const {
-    return transform()->position();
+void Player::ManualStart(Level* newLevel, int newIndex, const Settings* newSettings,
+                         Oxnar::HyperCasual::IVibrator* newVibrator, const std::string& swordPrefabOverride,
+                         const MaterialPtr& newBladeMaterial, const std::string& helmetPrefab) {
+    settings = newSettings ? newSettings : &DefaultSettings();
+    level = newLevel;
+    index = newIndex;
+    hp = Hp::From(settings->hp);
+    vibrator = newVibrator;
+    bladeMaterial = newBladeMaterial;
+    swordPrefab = !swordPrefabOverride.empty()  ? swordPrefabOverride
+                  : !defaultSwordPrefab.empty() ? defaultSwordPrefab
+                                                : std::string(Man::kDefaultSword);
+    if (!man)
+        man = GetComponentInChildren<Man>();
+    if (man && !AllPartsPresent(man->Parts())) {
+        Log::Errorf("Player {}: the body does not name all thirteen parts; it stands still",
+                    gameObject()->name);
+        man = nullptr;
+    }
+    if (man)
+        man->ManualStart(this, swordPrefab, bladeMaterial);
+    deadTimer = 0.0f;
+    if (man) {
+        const Vec3 f = man->Parts().leftFoot->position();
+        rearFootBasePosition = {f.x, 0.0f, f.z};
+        legOffsetY = f.y;
+        frontFootZ = man->Parts().rightFoot->position().z;
+    }
+    CreateControllers();
+    EquipHelmet(helmetPrefab);
 }
 
-void Player::GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) const {
-    // Until the ragdoll's parts are wired in, the fighter counts as its feet and its head.
-    const Vec3 base = transform()->position();
-    const float scale = transform()->lossyScale().y;
-    for (const Vec3& part : {base, base + Vec3(0, 1.75f * scale, 0)}) {
-        for (int axis = 0; axis < 3; ++axis) {
-            Vec3 d{};
-            d[axis] = offset;
-            points.push_back(part - d);
-            points.push_back(part + d);
+void Player::CreateControllers() {
+    controllers = std::make_unique<Controllers>(*settings);
+}
+
+void Player::ManualUpdate(float deltaTime) {
+    if (man)
+        man->ManualUpdate(deltaTime);
+}
+
+float Player::Strength() const {
+    const float speed = settings ? settings->dyingSpeed : DefaultSettings().dyingSpeed;
+    return std::min(std::exp(-deadTimer * speed), 1.0f);
+}
+
+float Player::ScaleX() const {
+    return transform()->localScale().x;
+}
+
+void Player::ManualFixedUpdate(float deltaTime, const Vec3& opponentCenter) {
+    if (hp.main <= 0.0f)
+        deadTimer += deltaTime;
+    const float a = Strength();
+    if (!man || !controllers)
+        return;
+    if (a < kReleaseStrength)
+        man->ReleaseSword();
+    const float dir = opponentCenter.x - man->Parts().pelvis->position().x > 0.0f ? 1.0f : -1.0f;
+    float handX = 0.0f;
+    float drop = 0.0f;
+    UpdateSword(deltaTime, a, handX, drop);
+    UpdateFeetAndPelvis(deltaTime, a, handX, drop);
+    UpdateFacing(deltaTime, a, dir);
+}
+
+void Player::UpdateSword(float deltaTime, float a, float& handX, float& drop) {
+    const Man::BodyParts& p = man->Parts();
+    handX = rearFootBasePosition.x;
+    drop = 0.0f;
+    if (hp.rightHand <= 0.0f || hp.rightForearm <= 0.0f || hp.rightUpperArm <= 0.0f)
+        return;
+    handX = man->SwordHandPosition().x;
+    if (!swordControlStarted)
+        return;
+    const Vec3 c = man->ConvertSwordHandLocalOffsetToWorldPoint(swordControlOffset);
+    const Vec3 force = controllers->swordPositionController.Update(c, swordPositionGoal, deltaTime);
+    ApplyForce(p.rightHand, force * a);
+    const Vec3 h = man->SwordHandPosition();
+    const Vec3 up = p.rightForearm->rotation() * Vec3(0, -1, 0);
+    Rigidbody* hand = man->SwordHandRigidbody();
+    const Quat q = hand ? hand->rotation() : p.rightHand->rotation();
+    const Vec3 torque = controllers->swordRotationController.Update(q, swordPositionGoal - h, up, deltaTime);
+    ApplyTorque(p.rightHand, torque * a);
+    drop =
+        std::min((c.y - settings->pelvisPositionY * ScaleX()) * settings->pelvisPositionYSowrdFactor, 0.0f);
+}
+
+void Player::UpdateFeetAndPelvis(float deltaTime, float a, float handX, float drop) {
+    if (hp.leftLeg <= 0.0f || hp.rightLeg <= 0.0f || hp.leftFoot <= 0.0f || hp.rightFoot <= 0.0f)
+        return;
+    const Man::BodyParts& p = man->Parts();
+    const Vec3& b = rearFootBasePosition;
+    const float s = ScaleX();
+    const float rearX = b.x + (handX - b.x) * Mathf::Clamp01(settings->rearStrideFactor);
+    rearFootTarget_ = {rearX, legOffsetY, b.z};
+    ApplyForce(p.leftFoot, controllers->leftLegPositionController.Update(p.leftFoot->position(),
+                                                                         rearFootTarget_, deltaTime) *
+                               a);
+    const float frontX = b.x + (handX - b.x) * Mathf::Clamp01(settings->frontStrideFactor);
+    frontFootTarget_ = {frontX, legOffsetY, frontFootZ};
+    ApplyForce(p.rightFoot, controllers->rightLegPositionController.Update(p.rightFoot->position(),
+                                                                           frontFootTarget_, deltaTime) *
+                                a);
+    const float stride = kTwoThirds * settings->defaultStride * s;
+    const float standing = settings->pelvisPositionY * s;
+    const float l2 = stride * stride + standing * standing;
+    const float w = kTwoThirds * (frontX - rearX);
+    const float height = std::max(drop + std::sqrt(std::max(l2 - w * w, 0.0f)), kMinPelvisHeight);
+    pelvisTarget_ = {rearX + kTwoThirds * (frontX - rearX), height, 0.0f};
+    ApplyForce(
+        p.pelvis,
+        controllers->pelvisPositionController.Update(p.pelvis->position(), pelvisTarget_, deltaTime) * a);
+}
+
+void Player::UpdateFacing(float deltaTime, float a, float dir) {
+    const Man::BodyParts& p = man->Parts();
+    const Vec3 pelvisForward(dir, settings->pelvisForwardY, 0.0f);
+    ApplyTorque(p.pelvis, controllers->pelvisRotationController.Update(p.pelvis->rotation(), pelvisForward,
+                                                                       Vec3::Up(), deltaTime) *
+                              a);
+    ApplyTorque(
+        p.head,
+        controllers->headController.Update(p.head->rotation(), Vec3(dir, 0, 0), Vec3::Up(), deltaTime) * a);
+    AlignFoot(controllers->leftFootRotationController, p.leftLeg, p.leftFoot, deltaTime, a);
+    AlignFoot(controllers->rightFootRotationController, p.rightLeg, p.rightFoot, deltaTime, a);
+}
+
+void Player::AlignFoot(PidControllerRotation& controller, Rigidbody* leg, Rigidbody* foot, float deltaTime,
+                       float a) {
+    const Quat legRotation = leg->rotation();
+    const Vec3 forward = legRotation * Vec3::Forward();
+    const Vec3 up = legRotation * Vec3::Up();
+    ApplyTorque(foot, controller.Update(foot->rotation(), forward, up, deltaTime) * a);
+}
+
+void Player::OnStartPlay(const Vec3& startPoint) {
+    const Vec3 tip = SwordTipPosition();
+    const Vec3 hand = SwordHandPosition();
+    const Vec3 blade = tip - hand;
+    const Vec3 p = blade.SqrMagnitude() > 1e-12f
+                       ? Oxnar::GeometryUtil::GetNearestInLineSegment(hand, blade, startPoint)
+                       : hand;
+    swordControlOffset = man ? man->ConvertWorldPointToSwordHandLocalOffset(p) : p - hand;
+    swordPositionGoal = p;
+    swordControlStarted = true;
+}
+
+Vec3 Player::SwordControlPosition() const {
+    if (!man)
+        return SwordHandPosition() + swordControlOffset;
+    return man->ConvertSwordHandLocalOffsetToWorldPoint(swordControlOffset);
+}
+
+void Player::EquipSword(const std::string& newSwordPrefab, const MaterialPtr& newBladeMaterial) {
+    if (!newSwordPrefab.empty())
+        swordPrefab = newSwordPrefab;
+    if (newBladeMaterial)
+        bladeMaterial = newBladeMaterial;
+    if (man)
+        man->EquipSword(swordPrefab, bladeMaterial);
+}
+
+void Player::EquipHelmet(const std::string& helmetPrefab) {
+    if (helmetPrefab.empty() || !man)
+        return;
+    std::vector<MeshRenderer*> renderers;
+    gameObject()->GetComponentsInChildren<MeshRenderer>(renderers);
+    MaterialPtr bodyMaterial;
+    MaterialPtr jointMaterial;
+    for (const MeshRenderer* r : renderers) {
+        for (const MaterialPtr& m : r->sharedMaterials) {
+            if (!m)
+                continue;
+            if (m->name.find("Body") != std::string::npos) {
+                bodyMaterial = m;
+            } else if (m->name.find("Joint") != std::string::npos) {
+                jointMaterial = m;
+            }
         }
     }
+    if (!bodyMaterial || !jointMaterial)
+        return;
+    GameObject* obj = Templates::Instantiate(helmetPrefab, man->Parts().head->transform());
+    Helmet* h = obj ? obj->GetComponent<Helmet>() : nullptr;
+    if (!h) {
+        if (obj) {
+            Log::Errorf("EquipHelmet: template '{}' has no Helmet component", helmetPrefab);
+            GameObject::Destroy(obj);
+        }
+        return;
+    }
+    helmet = h;
+    h->SetMaterials(bodyMaterial, jointMaterial);
 }
 
-// Until the ragdoll body is wired in: the hand in front of the chest, the tip a sword's length beyond it.
-Vec3 Player::SwordHandPosition() const {
-    return transform()->TransformPoint({0.0f, 1.2f, 0.35f});
+void Player::ReleaseSword() {
+    if (man)
+        man->ReleaseSword();
 }
 
-Vec3 Player::SwordTipPosition() const {
-    return transform()->TransformPoint({0.0f, 1.6f, 1.2f});
-}
-
-bool Player::ToRight() const {
-    return transform()->forward().x > 0.0f;
+void Player::GetBodyPartViewPositions(std::vector<Vec3>& pointsOut, float radius) const {
+    if (!man) {
+        // A fighter without a body counts as its feet and its head.
+        const Vec3 base = transform()->position();
+        AppendAround(pointsOut, base, radius);
+        AppendAround(pointsOut, base + Vec3(0, 1.75f * transform()->lossyScale().y, 0), radius);
+        return;
+    }
+    const Man::BodyParts& p = man->Parts();
+    auto chain = [&](float first, const Rigidbody* a, float second, const Rigidbody* b, float third,
+                     const Rigidbody* c) {
+        if (first <= 0.0f)
+            return;
+        AppendPart(pointsOut, a, radius);
+        if (second <= 0.0f)
+            return;
+        AppendPart(pointsOut, b, radius);
+        if (c && third > 0.0f)
+            AppendPart(pointsOut, c, radius);
+    };
+    chain(hp.rightUpperArm, p.rightUpperArm, hp.rightForearm, p.rightForearm, hp.rightHand, p.rightHand);
+    chain(hp.leftUpperArm, p.leftUpperArm, hp.leftForearm, p.leftForearm, hp.leftHand, p.leftHand);
+    chain(hp.rightLeg, p.rightLeg, hp.rightFoot, p.rightFoot, 0.0f, nullptr);
+    chain(hp.leftLeg, p.leftLeg, hp.leftFoot, p.leftFoot, 0.0f, nullptr);
+    AppendPart(pointsOut, p.chest, radius);
+    AppendPart(pointsOut, p.pelvis, radius);
+    AppendPart(pointsOut, p.head, radius);
 }
 
 Player* Player::GetOwner(const Rigidbody* body) {
-    if (!body)
+    if (!body || body->IsDestroyed() || !body->gameObject())
         return nullptr;
-    return body->gameObject() ? body->gameObject()->GetComponentInParent<Player>() : nullptr;
+    return body->gameObject()->GetComponentInParent<Player>();
+}
+
+Vec3 Player::CenterPosition() const {
+    return man ? man->Parts().pelvis->position() : transform()->position();
+}
+
+// A fighter without a body holds its hand in front of the chest and the tip a sword's length beyond it.
+Vec3 Player::SwordHandPosition() const {
+    return man ? man->SwordHandPosition() : transform()->TransformPoint({0.0f, 1.2f, 0.35f});
+}
+
+Vec3 Player::SwordTipPosition() const {
+    return man ? man->GetSwordTipPosition() : transform()->TransformPoint({0.0f, 1.6f, 1.2f});
+}
+
+GameObject* Player::SwordObject() const {
+    return man ? man->SwordObject() : swordObject_.Get();
+}
+
+bool Player::ToRight() const {
+    const Transform* t = man ? man->Parts().pelvis->transform() : transform();
+    return t->forward().x > 0.0f;
+}
+
+bool Player::HasSword() const {
+    return man ? man->HasSword() : true;
+}
+
+void Player::OnSwordHit(const Collision& contact) {
+    if (!level)
+        return;
+    if (Sword::IsDamageContact(contact, this)) {
+        level->OnSwordHit(this, contact);
+    } else if (Sword::IsBladeContact(contact)) {
+        level->OnBladeContact(contact);
+    }
+}
+
+void Player::OnSwordStay(const Collision& contact) {
+    if (level && Sword::IsDamageContact(contact, this))
+        level->OnSwordStay(this, contact);
+}
+
+bool Player::DamageLimb(float& partHp, const Rigidbody* part, float dmg) {
+    if (partHp <= 0.0f)
+        return false;
+    partHp -= dmg;
+    if (partHp > 0.0f)
+        return false;
+    Cut(part);
+    return true;
+}
+
+bool Player::OnDamage(const Rigidbody* part, float attackFactor) {
+    const Settings& s = settings ? *settings : DefaultSettings();
+    const float dmg = Time::fixedDeltaTime() * attackFactor;
+    float mainDmg = 0.0f;
+    bool result = false;
+    const Man::BodyParts* p = man ? &man->Parts() : nullptr;
+    if (p && part == p->head) {
+        if (hp.head > 0.0f) {
+            hp.head -= dmg;
+            mainDmg = s.hp.head > 0.0f ? dmg * (s.hp.main / s.hp.head) : dmg;
+            if (hp.head <= 0.0f) {
+                man->OnCutHead();
+                Cut(part);
+                deadTimer = std::max(deadTimer, 1.0f);
+            }
+        }
+    } else if (p && (part == p->rightHand || part == p->rightForearm || part == p->rightUpperArm)) {
+        float& partHp = part == p->rightHand      ? hp.rightHand
+                        : part == p->rightForearm ? hp.rightForearm
+                                                  : hp.rightUpperArm;
+        if (DamageLimb(partHp, part, dmg)) {
+            man->ReleaseSword();
+            result = true;
+        }
+    } else if (p && part == p->leftHand) {
+        result = DamageLimb(hp.leftHand, part, dmg);
+    } else if (p && part == p->leftForearm) {
+        result = DamageLimb(hp.leftForearm, part, dmg);
+    } else if (p && part == p->leftUpperArm) {
+        result = DamageLimb(hp.leftUpperArm, part, dmg);
+    } else if (p && part == p->leftLeg) {
+        result = DamageLimb(hp.leftLeg, part, dmg);
+    } else if (p && part == p->rightLeg) {
+        result = DamageLimb(hp.rightLeg, part, dmg);
+    } else if (p && part == p->leftFoot) {
+        result = DamageLimb(hp.leftFoot, part, dmg);
+    } else if (p && part == p->rightFoot) {
+        result = DamageLimb(hp.rightFoot, part, dmg);
+    } else {
+        mainDmg = dmg;
+    }
+    if (hp.main > 0.0f) {
+        hp.main -= mainDmg;
+        if (hp.main <= 0.0f) {
+            if (vibrator)
+                vibrator->VibrateStrong();
+            PlayDeathSound();
+            result = true;
+        }
+    }
+    return result;
+}
+
+void Player::PlayDeathSound() {
+    if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance())
+        sound->PlaySe("シーン切り替え2", 0.0f, false, false, Random::Range(0.8f, 1.2f));
+}
+
+void Player::Cut(const Rigidbody* part) {
+    Joint* joint = part ? part->GetComponent<Joint>() : nullptr;
+    if (!joint)
+        return;
+    joint->SetBreakForce(0.0f);
+    joint->SetBreakTorque(0.0f);
 }

@@ -1,72 +1,197 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
-#include <string>
-
+#include "fighters/ISwordOwner.h"
+#include "fighters/PidController3.h"
+#include "fighters/PidControllerRotation.h"
+#include "fighters/PidSettings.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Object.h"
 #include "platform/Vec3.h"
 #include "platform/render/Material.h"
 
+class FieldReader;
+class Helmet;
 class Level;
+class Man;
 class Rigidbody;
 
-// A fighter of a level. This is the part the level loop relies on: hit points, death, the sword goal the loop
-// steers and whether a sword is held. Posture control, equipment and damage build on it.
-class Player : public Component {
+namespace Oxnar::HyperCasual {
+class IVibrator;
+}
+
+// One fighter of a level: the hero steered by the drawn stroke or the enemy following its stored path. It
+// owns its ragdoll body, hit points and nine PID controllers, and every fixed step pushes the body toward a
+// standing posture and the sword's control point toward its goal. Dead, its strength fades and the sword
+// drops. A fighter without a body is a plain fighter with hit points (its sword positions are fixed offsets).
+class Player : public Component, public ISwordOwner {
 public:
+    // Tuning shared by every fighter of a level.
     struct Settings {
+        // Starting hit points.
         struct Hp {
-            float main = 100.0f;
+            float main = 0.3f;
+            float head = 0.1f;
+            float upperArm = 0.2f;
+            float forearm = 0.2f;
+            float hand = 0.1f;
+            float leg = 0.2f;
+            float foot = 0.1f;
         };
+
+        float pelvisPositionY = 1.0f;
+        float pelvisPositionYSowrdFactor = 0.2f;
+        float pelvisForwardY = -0.1f;
+        float defaultStride = 0.3f;
+        float frontStrideFactor = 0.6666f;
+        float rearStrideFactor = 0.33333f;
+        float dyingSpeed = 2.0f;
+        float attack = 1.0f;
+        float velocitySmoothingForSe = 0.99f;
         Hp hp;
+        // Gains; all zero (no force) until configured.
+        PidSettings swordPositionPidSettings;
+        PidSettings swordRotationPidSettings;
+        PidSettings legPositionPidSettings;
+        PidSettings pelvisPositionPidSettings;
+        PidSettings pelvisRotationPidSettings;
+        PidSettings headPidSettings;
+        PidSettings footRotationPidSettings;
     };
 
-    bool playable = false;
+    // Current hit points of one fighter.
+    struct Hp {
+        float main = 0.0f;
+        float head = 0.0f;
+        float rightHand = 0.0f;
+        float leftHand = 0.0f;
+        float rightForearm = 0.0f;
+        float leftForearm = 0.0f;
+        float rightUpperArm = 0.0f;
+        float leftUpperArm = 0.0f;
+        float rightLeg = 0.0f;
+        float leftLeg = 0.0f;
+        float rightFoot = 0.0f;
+        float leftFoot = 0.0f;
 
+        static Hp From(const Settings::Hp& start);
+    };
+
+    Player();
+    ~Player() override;
+
+    bool playable = false;
+    // The body; when the template names none, the first Man on the fighter's object or below it.
+    Man* man = nullptr;
+    // Sword template used when the level hands none ("Swords/DefaultSword" when empty).
+    std::string defaultSwordPrefab;
+
+    // Fields: playable, man (object path), defaultSwordPrefab (resource path).
     void Configure(FieldReader& fields) override;
 
-    void ManualStart(Level* level, int index, const Settings* settings);
-    void ManualUpdate(float deltaTime) { (void)deltaTime; }
-    void ManualFixedUpdate(float deltaTime, const Vec3& opponentPosition);
+    // swordPrefabOverride, helmetPrefab: template resource paths ("" for none).
+    void ManualStart(Level* level, int index, const Settings* settings,
+                     Oxnar::HyperCasual::IVibrator* vibrator, const std::string& swordPrefabOverride,
+                     const MaterialPtr& bladeMaterial, const std::string& helmetPrefab);
+    void ManualUpdate(float deltaTime);
+    // Dying, facing, sword, feet and pelvis, pelvis facing, head facing, feet alignment.
+    void ManualFixedUpdate(float deltaTime, const Vec3& opponentCenter);
 
-    // Steers the sword's control point toward this goal from the next fixed step on.
-    void MoveSword(const Vec3& goal) { swordGoal_ = goal; }
-    // The first goal of the play phase.
-    void OnStartPlay(const Vec3& firstGoal) { swordGoal_ = firstGoal; }
-
-    bool Dead() const { return hpMain_ <= 0.0f; }
-    float MainHp() const { return hpMain_; }
-    bool Playable() const { return playable; }
-    bool HasSword() const { return hasSword_; }
-    const Vec3& SwordGoal() const { return swordGoal_; }
-    Vec3 CenterPosition() const;
-    // World positions of the sword hand and of the sword's tip, and the sword's scene object (none without
-    // one).
-    Vec3 SwordHandPosition() const;
-    Vec3 SwordTipPosition() const;
-    GameObject* SwordObject() const { return swordObject_; }
-    void SetSwordObject(GameObject* sword) { swordObject_ = sword; }
-    // Faces +x.
-    bool ToRight() const;
+    // Fixes the point of the blade nearest to the curve's start as the steered point; it is the first goal.
+    void OnStartPlay(const Vec3& startPoint);
+    void MoveSword(const Vec3& p) { swordPositionGoal = p; }
+    // An empty template or no material keeps the current one.
+    void EquipSword(const std::string& newSwordPrefab, const MaterialPtr& newBladeMaterial);
+    // Puts the helmet on the head in the fighter's body and joint colours; nothing without a template or
+    // without both colours.
+    void EquipHelmet(const std::string& helmetPrefab);
+    void ReleaseSword();
+    // Appends six points around each visible body part (cut limbs and what hangs from them are left out).
+    void GetBodyPartViewPositions(std::vector<Vec3>& pointsOut, float radius) const;
     // The fighter whose hierarchy holds the rigid body; none for none.
     static Player* GetOwner(const Rigidbody* body);
-    // Six points around each visible body part (offset along each world axis), for the camera fit.
-    void GetBodyPartViewPositions(std::vector<Vec3>& points, float offset) const;
+    void DebugKill() { hp.main = 0.0f; }
 
-    void OnDamage(float damage) { hpMain_ -= damage; }
-    void DebugKill() { hpMain_ = 0.0f; }
-    void SetHasSword(bool has) { hasSword_ = has; }
-    // Replaces the held sword on the spot.
-    void EquipSword(const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
-        (void)swordPrefab;
-        (void)bladeMaterial;
-    }
+    void OnSwordHit(const Collision& contact) override;
+    void OnSwordStay(const Collision& contact) override;
+    // One contact-stay report of a blade on part: true when a part was cut off or the fighter died.
+    bool OnDamage(const Rigidbody* part, float attackFactor);
+    // Lets the physics break the joint on the part's own object at the next step.
+    void Cut(const Rigidbody* part);
+
+    Vec3 CenterPosition() const;
+    Vec3 SwordHandPosition() const;
+    Vec3 SwordTipPosition() const;
+    GameObject* SwordObject() const;
+    // For a fighter without a body: the object that stands for its sword.
+    void SetSwordObject(GameObject* sword) { swordObject_ = sword; }
+    float AttackFactor() const { return settings ? settings->attack : 1.0f; }
+    bool ToRight() const;
+    bool Playable() const { return playable; }
+    bool Dead() const { return hp.main <= 0.0f; }
+    float MainHp() const { return hp.main; }
+    bool HasSword() const;
+    const MaterialPtr& BladeMaterial() const { return bladeMaterial; }
+
+    const Hp& CurrentHp() const { return hp; }
+    const Settings* GetSettings() const { return settings; }
+    Level* GetLevel() const { return level; }
+    int Index() const { return index; }
+    float DeadTimer() const { return deadTimer; }
+    // Strength of the muscles: 1 alive, fading once dead.
+    float Strength() const;
+    bool SwordControlStarted() const { return swordControlStarted; }
+    const Vec3& SwordPositionGoal() const { return swordPositionGoal; }
+    const Vec3& SwordControlOffset() const { return swordControlOffset; }
+    // The steered point of the blade in world space.
+    Vec3 SwordControlPosition() const;
+    Helmet* GetHelmet() const { return helmet.Get(); }
+    // The posture targets of the last fixed step (for tuning tools).
+    const Vec3& PelvisTarget() const { return pelvisTarget_; }
+    const Vec3& RearFootTarget() const { return rearFootTarget_; }
+    const Vec3& FrontFootTarget() const { return frontFootTarget_; }
 
 private:
-    float hpMain_ = 100.0f;
-    bool hasSword_ = true;
-    Vec3 swordGoal_{};
-    int index_ = 0;
-    GameObject* swordObject_ = nullptr;
+    struct Controllers;
+
+    void CreateControllers();
+    void UpdateSword(float deltaTime, float a, float& handX, float& drop);
+    void UpdateFeetAndPelvis(float deltaTime, float a, float handX, float drop);
+    void UpdateFacing(float deltaTime, float a, float dir);
+    void AlignFoot(PidControllerRotation& controller, Rigidbody* leg, Rigidbody* foot, float deltaTime,
+                   float a);
+    // Cuts a limb part: true when its hit points crossed 0 in this report.
+    bool DamageLimb(float& partHp, const Rigidbody* part, float dmg);
+    float ScaleX() const;
+    void PlayDeathSound();
+
+    Level* level = nullptr;
+    int index = 0;
+    const Settings* settings = nullptr;
+    Hp hp;
+    Oxnar::HyperCasual::IVibrator* vibrator = nullptr;
+    MaterialPtr bladeMaterial;
+    std::string swordPrefab;
+    Ref<Helmet> helmet;
+    std::unique_ptr<Controllers> controllers;
+
+    Vec3 rearFootBasePosition{};
+    float frontFootZ = 0.0f;
+    float legOffsetY = 0.0f;
+    Vec3 swordPositionGoal{};
+    bool swordControlStarted = false;
+    float deadTimer = 0.0f;
+    Vec3 swordControlOffset{};
+
+    Vec3 pelvisTarget_{};
+    Vec3 rearFootTarget_{};
+    Vec3 frontFootTarget_{};
+    Ref<GameObject> swordObject_;
 };
+
+// Reads a fighter settings record ("hp", the tuning numbers and the seven gain sets {kp, ki, kd}).
+void ReadPlayerSettings(FieldReader& fields, Player::Settings& settings);

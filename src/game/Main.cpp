@@ -66,8 +66,7 @@ void Main::Configure(FieldReader& f) {
     if (defaultEnemyBladeMaterials.size() < 2 && !defaultBlades.empty())
         Log::Errorf("{}: defaultEnemyBladeMaterials needs two materials that load", f.source());
     FieldReader player = f.Nested("playerSettings");
-    FieldReader hp = player.Nested("hp");
-    hp.Read("main", playerSettings.hp.main);
+    ReadPlayerSettings(player, playerSettings);
     FieldReader locus = f.Nested("locusSettings");
     locus.Read("lineWidth", locusSettings.lineWidth);
     locus.Read("equalizeStep", locusSettings.equalizeStep);

@@ -1,0 +1,18 @@
+#include "fighters/FighterComponents.h"
+
+#include "fighters/BloodEffect.h"
+#include "fighters/FighterEquipmentComponents.h"
+#include "fighters/Ground.h"
+#include "fighters/Level.h"
+#include "fighters/ParticleEffect.h"
+#include "fighters/Player.h"
+#include "platform/ComponentRegistry.h"
+
+void RegisterFighterComponents() {
+    RegisterFighterEquipmentComponents();
+    ComponentRegistry::Register<Player>("Player");
+    ComponentRegistry::Register<Level>("Level");
+    ComponentRegistry::Register<Ground>("Ground");
+    ComponentRegistry::Register<ParticleEffect>("ParticleEffect");
+    ComponentRegistry::Register<BloodEffect>("BloodEffect");
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the fighter and level component types (Player, Level, Ground, ParticleEffect, BloodEffect) and
+// those of the body and equipment for templates. Call once before loading content.
+void RegisterFighterComponents();
