@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Log.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/PrimitiveMesh.h"
 
 namespace {
@@ -75,6 +77,34 @@ TEST(RenderMeshTest, ShapeNames) {
     EXPECT_EQ(s, PrimitiveMesh::Shape::Capsule);
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("Capsule", s));
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("", s));
+}
+
+TEST(RenderMeshTest, BuiltMeshesRejectTrianglesThatNameMissingVertices) {
+    Mesh m("Trail");
+    m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    std::uint32_t v0 = m.version();
+    m.SetTriangles({0, 1, 2, 2, 1, 3});
+    EXPECT_EQ(m.triangles().size(), 6u);
+    EXPECT_GT(m.version(), v0);
+    LogCapture log;
+    m.SetTriangles({0, 1, 4});
+    EXPECT_TRUE(m.triangles().empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Trail"));
+    m.SetTriangles({0, 1});
+    EXPECT_TRUE(m.triangles().empty());
+    m.SetTriangles({-1, 0, 1});
+    EXPECT_TRUE(m.triangles().empty());
+    // Fewer vertices than the triangles use: the triangles go.
+    m.SetTriangles({0, 1, 3});
+    m.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_TRUE(m.triangles().empty());
+    m.SetVertices({{-1, 2, 0}, {3, -4, 5}});
+    m.RecalculateBounds();
+    EXPECT_EQ(m.boundsMin(), Vec3(-1, -4, 0));
+    EXPECT_EQ(m.boundsMax(), Vec3(3, 2, 5));
+    m.Clear();
+    EXPECT_EQ(m.vertexCount(), 0);
+    EXPECT_NE(Mesh().id(), Mesh().id());
 }
 
 }  // namespace

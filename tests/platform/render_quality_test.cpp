@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
 #include "platform/render/SdlGlWindow.h"
@@ -144,6 +145,39 @@ TEST_F(RenderQualityTest, SkyBoxClearDrawsAGradientNotTheBackgroundColour) {
     EXPECT_GT(top[2], top[0] + 40);                            // blue, not the red background
     EXPECT_GT(middle[0], top[0] + 20);                         // paler toward the horizon
     stbi_image_free(px);
+}
+
+TEST_F(RenderQualityTest, BuiltMeshIsDrawnThroughItsFilterAndFollowsChanges) {
+    Counts square = Draw({2048, 1, 1.0f});
+    GameObject* box = nullptr;
+    std::vector<GameObject*> roots;
+    SceneManager::ActiveScene()->GetRootGameObjects(roots);
+    for (GameObject* o : roots) {
+        if (o->name == "Box")
+            box = o;
+    }
+    ASSERT_NE(box, nullptr);
+    box->SetActive(false);
+    GameObject* obj = GameObject::Create("Built");
+    auto* r = obj->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(box->GetComponent<MeshRenderer>()->sharedMaterial());
+    auto mesh = std::make_shared<Mesh>("Ribbon");
+    obj->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    // A 3 x 3 square with no normals, listed in both windings like a two-sided ribbon.
+    mesh->SetVertices({{-1.5f, -1.5f, 0}, {1.5f, -1.5f, 0}, {-1.5f, 1.5f, 0}, {1.5f, 1.5f, 0}});
+    mesh->SetTriangles({0, 1, 2, 2, 1, 0, 2, 1, 3, 3, 1, 2});
+    Counts built = Draw({2048, 1, 1.0f});
+    EXPECT_GT(built.faceValue, 100);
+    // Lit toward the camera, its shade varies a little: count every pixel that is not background.
+    int area = built.face + built.between;
+    EXPECT_NEAR(area, square.face, square.face / 20);  // the same area as the turned square
+    // Half the size: a quarter of the pixels, so the new vertices were uploaded.
+    mesh->SetVertices({{-0.75f, -0.75f, 0}, {0.75f, -0.75f, 0}, {-0.75f, 0.75f, 0}, {0.75f, 0.75f, 0}});
+    Counts smaller = Draw({2048, 1, 1.0f});
+    EXPECT_NEAR(smaller.face + smaller.between, square.face / 4, square.face / 40);
+    mesh->SetTriangles({});
+    Counts empty = Draw({2048, 1, 1.0f});
+    EXPECT_EQ(empty.face + empty.between, 0);
 }
 
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.

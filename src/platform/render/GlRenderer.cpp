@@ -13,6 +13,8 @@
 #include "platform/render/GlShaders.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
 
@@ -94,27 +96,91 @@ GlRenderer::~GlRenderer() {
     // The GL objects go with the context; Shutdown frees them while it is still current.
 }
 
-GlRenderer::GpuMesh GlRenderer::Upload(const PrimitiveMesh& mesh) {
+GlRenderer::GpuMesh GlRenderer::CreateMeshBuffers() {
     GpuMesh g;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
-                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
     glBindVertexArray(0);
+    return g;
+}
+
+GlRenderer::GpuMesh GlRenderer::Upload(const PrimitiveMesh& mesh) {
+    GpuMesh g = CreateMeshBuffers();
+    glBindVertexArray(g.vao);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
     g.indexCount = static_cast<int>(mesh.indices.size());
     return g;
+}
+
+void GlRenderer::UploadDynamic(const Mesh& mesh, DynamicMesh& d) {
+    const auto& v = mesh.vertices();
+    const auto& n = mesh.normals();
+    bool normals = n.size() == v.size();
+    meshScratch_.clear();
+    for (size_t i = 0; i < v.size(); ++i)
+        meshScratch_.push_back({v[i], normals ? n[i] : Vec3{}});
+    glBindVertexArray(d.gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.gpu.vbo);
+    size_t vbytes = meshScratch_.size() * sizeof(MeshVertex);
+    if (vbytes > d.vertexBytes) {
+        d.vertexBytes = std::max(vbytes, d.vertexBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertexBytes), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), meshScratch_.data());
+    const auto& t = mesh.triangles();
+    size_t ibytes = t.size() * sizeof(std::uint32_t);
+    if (ibytes > d.indexBytes) {
+        d.indexBytes = std::max(ibytes, d.indexBytes * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indexBytes), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), t.data());
+    glBindVertexArray(0);
+    d.gpu.indexCount = static_cast<int>(t.size());
+    d.version = mesh.version();
+}
+
+const GlRenderer::GpuMesh* GlRenderer::DynamicMeshFor(const Mesh& mesh) {
+    if (mesh.triangles().empty() || mesh.vertices().empty())
+        return nullptr;
+    auto it = dynamicMeshes_.find(mesh.id());
+    if (it == dynamicMeshes_.end()) {
+        DynamicMesh d;
+        d.gpu = CreateMeshBuffers();
+        d.version = mesh.version() + 1;  // not yet uploaded
+        it = dynamicMeshes_.emplace(mesh.id(), d).first;
+    }
+    DynamicMesh& d = it->second;
+    if (d.version != mesh.version())
+        UploadDynamic(mesh, d);
+    d.lastUsedFrame = frameIndex_;
+    return &d.gpu;
+}
+
+void GlRenderer::ReleaseStaleMeshes() {
+    constexpr int kKeepFrames = 120;
+    for (auto it = dynamicMeshes_.begin(); it != dynamicMeshes_.end();) {
+        if (frameIndex_ - it->second.lastUsedFrame > kKeepFrames) {
+            Release(it->second.gpu);
+            it = dynamicMeshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void GlRenderer::Release(GpuMesh& g) {
@@ -188,6 +254,9 @@ void GlRenderer::Shutdown() {
     for (auto& [key, m] : capsules_)
         Release(m);
     capsules_.clear();
+    for (auto& [key, d] : dynamicMeshes_)
+        Release(d.gpu);
+    dynamicMeshes_.clear();
     if (emptyVao_)
         glDeleteVertexArrays(1, &emptyVao_);
     if (lineVao_)
@@ -240,8 +309,20 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const MeshRenderer& r, Vec3& scal
 void GlRenderer::AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward) {
     if (!r.enabled)
         return;
-    Vec3 scale;
-    const GpuMesh* mesh = MeshFor(r, scale);
+    Vec3 scale{1, 1, 1};
+    Vec3 offset = r.offset;
+    const GpuMesh* mesh = nullptr;
+    const MeshFilter* filter = r.GetComponent<MeshFilter>();
+    bool built = filter && filter->sharedMesh;
+    if (built) {
+        // A built mesh is drawn as it is, in the object's space.
+        mesh = DynamicMeshFor(*filter->sharedMesh);
+        offset = Vec3{};
+        if (!mesh)
+            return;
+    } else {
+        mesh = MeshFor(r, scale);
+    }
     const Transform* t = r.transform();
     Vec3 position = t->position();
     Quat rotation = t->rotation();
@@ -251,11 +332,12 @@ void GlRenderer::AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec
     MaterialPtr m = r.sharedMaterial();
     item.material = m ? m.get() : Material::Fallback().get();
     item.model =
-        Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(r.offset) * Matrix4x4::Scale(scale);
+        Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(offset) * Matrix4x4::Scale(scale);
     Vec3 full = Vec3::Scale(lossy, scale);
     NormalMatrix(rotation, full, item.normalMatrix);
     item.worldSize = {std::fabs(full.x), std::fabs(full.y), std::fabs(full.z)};
     item.mesh = mesh;
+    item.halo = !built;
     item.depth = Vec3::Dot(item.model.Column(3) - cameraPos, cameraForward);
     if (item.material->transparent) {
         transparent_.push_back(item);
@@ -372,6 +454,8 @@ void GlRenderer::DrawHalos() {
     for (int shell = 0; shell < Lighting::kHaloShells; ++shell) {
         float width = lighting.haloWidths[shell];
         for (const DrawItem& it : emissive_) {
+            if (!it.halo)
+                continue;
             float glow = std::min(it.material->emission, 2.0f);
             glUniform1f(su_.haloStrength, lighting.haloStrengths[shell] * glow);
             // Grow each axis by the same world width, however thin the mesh is along it.
@@ -411,6 +495,7 @@ void GlRenderer::DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos) {
 
 void GlRenderer::Render(const Camera* camera, int width, int height) {
     drawCalls_ = 0;
+    ++frameIndex_;
     bool drawScene = ready_ && camera && camera->transform();
     const RenderQuality& quality = RenderQuality::Current();
     SetShadowMapResolution(quality.mainLightShadowmapResolution);
@@ -488,6 +573,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glBindVertexArray(0);
     if (offWindow)
         ResolveSceneTarget(static_cast<GLuint>(windowFbo), width, height);
+    ReleaseStaleMeshes();
 }
 
 bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {

@@ -16,6 +16,7 @@ class GameObject;
 class LineRenderer;
 class MeshRenderer;
 class Material;
+class Mesh;
 
 // Draws every active MeshRenderer and LineRenderer of the loaded scenes as one camera sees them: a sky
 // gradient or solid background, one directional light with ambient and a little specular, emissive materials
@@ -79,6 +80,7 @@ private:
         Matrix4x4 model;
         float normalMatrix[9];
         Vec3 worldSize;
+        bool halo;  // primitives only: a grown copy of a built mesh would not surround it
         const GpuMesh* mesh;
         float depth;
     };
@@ -91,7 +93,20 @@ private:
         int right, up, forward, tanHalf, zenith, horizon, ground;
     };
 
+    struct DynamicMesh {
+        GpuMesh gpu;
+        std::uint32_t version = 0;
+        size_t vertexBytes = 0, indexBytes = 0;
+        int lastUsedFrame = 0;
+    };
+
     GpuMesh Upload(const PrimitiveMesh& mesh);
+    GpuMesh CreateMeshBuffers();
+    // The GPU copy of a built mesh, uploaded again when its version changed; none when it has no triangles.
+    const GpuMesh* DynamicMeshFor(const Mesh& mesh);
+    void UploadDynamic(const Mesh& mesh, DynamicMesh& d);
+    // Frees GPU copies of meshes that no renderer drew for a while.
+    void ReleaseStaleMeshes();
     void Release(GpuMesh& mesh);
     const GpuMesh* MeshFor(const MeshRenderer& r, Vec3& scale);
     void Collect(const Vec3& cameraPos, const Vec3& cameraForward);
@@ -135,6 +150,9 @@ private:
     GpuMesh box_, sphere_, cylinder_, quad_;
     // Capsules by height over diameter in hundredths: each proportion is built once.
     std::map<int, GpuMesh> capsules_;
+    std::map<std::uint64_t, DynamicMesh> dynamicMeshes_;
+    std::vector<MeshVertex> meshScratch_;
+    int frameIndex_ = 0;
     std::vector<std::string> unknownMeshes_;
 
     std::vector<GameObject*> roots_;

@@ -15,9 +15,8 @@ uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
 void main() {
-    vec3 n = normalize(uNormalMatrix * aNormal);
     vec4 w = uModel * vec4(aPosition, 1.0);
-    vNormal = n;
+    vNormal = uNormalMatrix * aNormal;
     vWorld = w.xyz;
     gl_Position = uViewProj * w;
 }
@@ -61,8 +60,9 @@ float LightReaching(vec3 world, vec3 n) {
     return lit / 9.0;
 }
 void main() {
-    vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos - vWorld);
+    // Meshes without normals face the camera.
+    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : v;
     if (uMode == 2) {
         float facing = abs(dot(n, v));
         fragColor = vec4(uColor.rgb * uHaloStrength * (0.4 + 0.6 * facing), 1.0);
