@@ -7,6 +7,7 @@
 
 #include "fighters/FighterEquipmentComponents.h"
 #include "fighters/ISwordOwner.h"
+#include "fighters/ISwordTrajectory.h"
 #include "fighters/Player.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -17,6 +18,14 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/MeshRenderer.h"
 
+// Stands in for the trail component of the layer above, which the shipped sword templates name.
+struct TrailStandIn : Component, ISwordTrajectory {
+    int starts = 0;
+    void StartTrail(const MaterialPtr&, Transform*, Transform*) override { ++starts; }
+    void UpdateTrail(float, Transform*, Transform*) override {}
+    void SetTrailMaterial(const MaterialPtr&) override {}
+};
+
 // A fresh scene and physics world with the body and equipment components registered.
 class FighterTest : public ::testing::Test {
 public:
@@ -24,6 +33,7 @@ public:
         RegisterPhysicsComponents();
         RegisterFighterEquipmentComponents();
         ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        ComponentRegistry::Register<TrailStandIn>("SwordTrajectory");
         SceneManager::Reset();
         PhysicsWorld::ResetCurrent();
     }
