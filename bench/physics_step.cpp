@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fighters/FighterEquipmentComponents.h"
+#include "locus/LocusComponents.h"
 #include "fighters/Man.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -55,6 +56,7 @@ struct Duel {
 Duel BuildDuel() {
     RegisterPhysicsComponents();
     RegisterFighterEquipmentComponents();
+    RegisterLocusComponents();
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     SceneManager::Reset();
     PhysicsWorld::ResetCurrent();
