@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
+#include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/SdlGlWindow.h"
@@ -112,5 +113,9 @@ int main(int argc, char** argv) {
         if (levelsLeft > 0 && --levelsLeft == 0)
             app.RequestQuit();
     };
-    return app.Run(host);
+    int code = app.Run(host);
+    // Scenes go before the process's static objects, which their components may still call.
+    App::Routines().StopAll();
+    SceneManager::Reset();
+    return code;
 }

@@ -97,5 +97,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             return std::nullopt;
         }
     }
+    // A screenshot is of the last frame: without a frame count the run would never end.
+    if (!c.screenshotPath.empty() && c.frames < 0)
+        c.frames = 60;
     return c;
 }

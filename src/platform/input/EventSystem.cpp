@@ -42,8 +42,9 @@ void Send(GameObject* obj, F&& call) {
 }  // namespace
 
 EventSystem& EventSystem::Current() {
-    static EventSystem system;
-    return system;
+    // Never destroyed: components that unregister from it may outlive static destruction order.
+    static EventSystem* system = new EventSystem();
+    return *system;
 }
 
 void EventSystem::AddRaycaster(IRaycaster* module) {
