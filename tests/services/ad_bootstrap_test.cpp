@@ -2,14 +2,17 @@
 // never logged, SDK start-up, banner, revenue forwarding and the tap code's diagnostics screen.
 #include <gtest/gtest.h>
 
+#include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/sdk/LocalAdMediationSdk.h"
 #include "platform/sdk/LocalAttributionSdk.h"
 #include "platform/sdk/LocalConversionSdk.h"
+#include "services/AdComponents.h"
 #include "services/AdKeysInkfoil.h"
 #include "services/AdKeysManual.h"
+#include "services/AdService.h"
 #include "services/HiddenCommand.h"
 #include "services/ScalabilityAdWrapper.h"
 #include "support/TempDir.h"
@@ -231,6 +234,21 @@ TEST_F(ScalabilityAdWrapperTest, MissingKeysAreLoggedAndTheirSdksSkipped) {
         Frame();
     EXPECT_FALSE(sdk.IsInitialized());
     EXPECT_EQ(sdk.FindBanner("b"), nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(AdComponents, TemplatesCanCreateTheAdvertisingComponents) {
+    RegisterAdComponents();
+    for (const char* name : {"AdService", "ScalabilityAdWrapper", "HiddenCommand"}) {
+        std::unique_ptr<Component> c = ComponentRegistry::Create(name);
+        EXPECT_NE(c, nullptr) << name;
+    }
+    EXPECT_NE(dynamic_cast<Oxnar::HyperCasual::AdService*>(ComponentRegistry::Create("AdService").get()),
+              nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "services/AdComponents.h"
+
+#include "platform/ComponentRegistry.h"
+#include "services/AdService.h"
+#include "services/HiddenCommand.h"
+#include "services/ScalabilityAdWrapper.h"
+
+void RegisterAdComponents() {
+    ComponentRegistry::Register<Oxnar::HyperCasual::AdService>("AdService");
+    ComponentRegistry::Register<Oxnar::ScalabilityAdWrapper>("ScalabilityAdWrapper");
+    ComponentRegistry::Register<Oxnar::HiddenCommand>("HiddenCommand");
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the advertising components for templates: "AdService", "ScalabilityAdWrapper", "HiddenCommand".
+void RegisterAdComponents();
