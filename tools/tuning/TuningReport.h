@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tuning/DuelHarness.h"
+
+// The figures that decide the fighters' tuning, measured on one level with the main scene's settings.
+struct TuningReport {
+    struct NamedPath {
+        std::string name;
+        DuelHarness::PathFigures figures;
+    };
+    struct CombatFigures {
+        // Seconds from the start of a path through the opponent's torso to its death, and that path's duration.
+        float killTime = 0.0f;
+        float killPathDuration = 0.0f;
+        // The opponent's main hit points when the path ended, and how many damaging blade reports it took.
+        float hpAfterKillPath = 0.0f;
+        // The same for a path through the opponent's sword arm and its first cut part.
+        float cutTime = 0.0f;
+        float cutPathDuration = 0.0f;
+        // After the cut, 1 s later: how far the cut part moved from the chest (world units), and the largest
+        // distance between the cut part and the parts that hang from it, before and after.
+        float cutPartDrift = 0.0f;
+        float beyondSpreadBefore = 0.0f;
+        float beyondSpreadAfter = 0.0f;
+        bool cutJointGone = false;
+        // A killed fighter: seconds until it dropped the sword, the expected ln 5 / dyingSpeed, strength then.
+        float dropTime = 0.0f;
+        float expectedDropTime = 0.0f;
+        float strengthAtDrop = 0.0f;
+        int strongVibrations = 0;
+    };
+
+    float goalSpeed = 0.0f;
+    DuelHarness::IdleFigures idle;
+    std::vector<NamedPath> paths;
+    CombatFigures combat;
+    DuelHarness::StabilityFigures stability;
+
+    // Scripted goal paths in front of the fighter (straight and curved), relative to its pelvis and facing.
+    static std::vector<std::pair<std::string, std::vector<Vec3>>> ScriptedPaths(const Player& fighter,
+                                                                               const DuelHarness& harness);
+    static DuelHarness::IdleFigures MeasureIdle(const DuelHarness::Options& options, float seconds);
+    static std::vector<NamedPath> MeasurePaths(const DuelHarness::Options& options);
+    static CombatFigures MeasureCombat(const DuelHarness::Options& options);
+    static TuningReport Run(const DuelHarness::Options& options, int randomPaths, unsigned seed);
+    // One JSON object per figure group, one line each.
+    std::vector<std::string> ToJsonLines() const;
+};
