@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "game/LevelSimulator.h"
 #include "game/Main.h"
 #include "game/PointerDriver.h"
+#include "game/Replay.h"
 #include "game/StrokeScript.h"
 #include "platform/App.h"
 #include "platform/Log.h"
@@ -57,6 +61,22 @@ std::optional<std::vector<Vec2>> LoadStroke(const std::string& spec, int width, 
     return points;
 }
 
+std::unique_ptr<IWindow> MakeWindow(const CommandLine& cmd) {
+    if (cmd.headless)
+        return std::make_unique<NullWindow>();
+    SdlGlWindow::Options windowOptions;
+    windowOptions.offscreenWhenNoDisplay = !cmd.screenshotPath.empty();
+    return std::make_unique<SdlGlWindow>(windowOptions);
+}
+
+// A replay plays in a folder of its own, so the player's saved progress is never touched.
+std::string MakeReplayDataDir() {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                fmt::format("strokeblade-replay-{}", static_cast<long>(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,13 +91,32 @@ int main(int argc, char** argv) {
         fmt::print("{}", CommandLine::Usage());
         return 0;
     }
+    std::optional<ReplayPlayer> replay;
+    std::string replayDataDir;
+    if (!cmd->replayPath.empty()) {
+        std::optional<Replay> r = Replay::LoadFile(cmd->replayPath, error);
+        if (!r) {
+            fmt::print(stderr, "strokeblade: --replay {}\n", error);
+            return 2;
+        }
+        cmd->width = r->width;
+        cmd->height = r->height;
+        cmd->seed = r->seed;
+        cmd->levels = 1;
+        replayDataDir = MakeReplayDataDir();
+        cmd->dataDir = replayDataDir;
+        replay.emplace(std::move(*r));
+    }
     if (!cmd->assetsDir.empty())
         Resources::SetRoot(cmd->assetsDir);
     if (!cmd->dataDir.empty())
         Application::SetPersistentDataPath(cmd->dataDir);
     Log::SetLogFile(Application::persistentDataPath() + "/strokeblade.log");
     PlayerPrefs::Open(Application::persistentDataPath());
+    if (replay)
+        replay->PrepareStore();
     Random::Seed(cmd->seed);
+    RegisterRenderComponents();
 
     AppOptions options;
     options.headless = cmd->headless;
@@ -85,18 +124,9 @@ int main(int argc, char** argv) {
     options.width = cmd->width;
     options.height = cmd->height;
     options.screenshotPath = cmd->screenshotPath;
-    RegisterRenderComponents();
-    std::unique_ptr<IWindow> window;
-    if (cmd->headless) {
-        window = std::make_unique<NullWindow>();
-    } else {
-        SdlGlWindow::Options windowOptions;
-        windowOptions.offscreenWhenNoDisplay = !cmd->screenshotPath.empty();
-        window = std::make_unique<SdlGlWindow>(windowOptions);
-    }
     GameHost host;
     std::unique_ptr<PointerDriver> driver;
-    if (!cmd->stroke.empty()) {
+    if (!cmd->stroke.empty() && !replay) {
         std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd->stroke, cmd->width, cmd->height);
         if (!stroke)
             return 2;
@@ -106,10 +136,31 @@ int main(int argc, char** argv) {
                 driver->Step(*host.main(), down, pos);
         };
     }
-    App app(options, std::move(window));
+    if (replay) {
+        options.pointerScript = [&](int frame, bool& down, Vec2& pos) { replay->Pointer(frame, down, pos); };
+        options.frameTimeScript = [&](int frame) { return replay->FrameTime(frame); };
+    }
+    std::unique_ptr<ReplayRecorder> recorder;
+    App* appPtr = nullptr;
+    if (!cmd->recordDir.empty()) {
+        recorder = std::make_unique<ReplayRecorder>(cmd->recordDir, cmd->seed, cmd->width, cmd->height);
+        options.frameObserver = [&](int, float dt, bool down, Vec2 pos) {
+            if (host.main() && appPtr)
+                recorder->OnFrame(*host.main(), appPtr->accumulator(), dt, down, pos);
+        };
+    }
+    App app(options, MakeWindow(*cmd));
+    appPtr = &app;
+    if (replay)
+        app.SetAccumulator(replay->replay().accumulator);
     int levelsLeft = cmd->levels;
     host.onLevelFinished = [&](Main& main, bool) {
         PrintLevelLine(main);
+        if (recorder)
+            recorder->OnLevelFinished(main);
+        if (replay && replay->replay().outcome != LevelSimulator::OutcomeName(main.lastOutcome())) {
+            Log::Warning("Replay: the recorded outcome was " + replay->replay().outcome);
+        }
         if (levelsLeft > 0 && --levelsLeft == 0)
             app.RequestQuit();
     };
@@ -117,5 +168,9 @@ int main(int argc, char** argv) {
     // Scenes go before the process's static objects, which their components may still call.
     App::Routines().StopAll();
     SceneManager::Reset();
+    if (!replayDataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayDataDir, ec);
+    }
     return code;
 }

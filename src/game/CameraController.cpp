@@ -45,9 +45,16 @@ void CameraController::FitByMove(const Vec3& forward, float topMargin, float bot
                                  float rightMargin, const std::vector<Vec3>& points) {
     float tanX, tanY;
     TanHalfFov(tanX, tanY);
-    Vec3 from = camera_ ? camera_->transform()->position()
-                        : (controlTransform_ ? controlTransform_->position() : position_);
-    Frame f = LookFrame(from, from + forward);
+    // With no points the goal is where the camera stands, looking along forward.
+    if (points.empty()) {
+        PositionGoal = camera_ ? camera_->transform()->position()
+                               : (controlTransform_ ? controlTransform_->position() : position_);
+        TargetGoal = PositionGoal + forward;
+        return;
+    }
+    // The view frame's origin cancels out of the solution, so it is put at the world origin: the goal then
+    // comes out to the last bit the same wherever the camera stood before, and a level replays exactly.
+    Frame f = LookFrame(Vec3{}, forward);
 
     constexpr float lowest = std::numeric_limits<float>::lowest();
     constexpr float highest = std::numeric_limits<float>::max();

@@ -38,6 +38,8 @@ std::string CommandLine::Usage() {
            "  --stroke FILE|SHAPE   draw this stroke at every level: a JSON list of screen points, or one "
            "of\n"
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
+           "  --record DIR          write each level played as a replay file into DIR\n"
+           "  --replay FILE         play a replay file back (saved progress is not touched)\n"
            "  --help                this text\n";
 }
 
@@ -85,6 +87,12 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 return std::nullopt;
         } else if (a == "--assets") {
             if (!value(c.assetsDir))
+                return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(c.recordDir))
+                return std::nullopt;
+        } else if (a == "--replay") {
+            if (!value(c.replayPath))
                 return std::nullopt;
         } else if (a == "--stroke") {
             if (!value(c.stroke))

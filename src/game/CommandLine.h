@@ -16,7 +16,10 @@ struct CommandLine {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshotPath;
-    std::string stroke;  // a stroke file or a built-in shape name, drawn at every level
+    std::string stroke;
+    std::string recordDir;   // write each level played as a replay file here
+    std::string replayPath;  // play this replay file back  // a stroke file or a built-in shape name, drawn
+                             // at every level
     std::uint32_t seed = 1;
 
     static std::string Usage();

@@ -82,7 +82,10 @@ void App::RunFrame(IGameHost& host) {
     if (options_.pointerScript)
         options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
 
-    Time::AdvanceFrame(FrameTime());
+    float frameTime = options_.frameTimeScript ? options_.frameTimeScript(frame_) : FrameTime();
+    if (options_.frameObserver)
+        options_.frameObserver(frame_, frameTime, events_.pointerDown, events_.pointerPosition);
+    Time::AdvanceFrame(frameTime);
     // Fixed steps catch up with game time; the frame time is already capped by Time::maximumDeltaTime.
     accumulator_ += Time::deltaTime();
     while (accumulator_ >= Time::fixedDeltaTime()) {

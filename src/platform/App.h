@@ -30,6 +30,10 @@ struct AppOptions {
     float headlessFrameTime = 1.0f / 60.0f;
     // Scripted pointer for headless runs and tests: called at the start of each frame with its index.
     std::function<void(int frame, bool& pointerDown, Vec2& position)> pointerScript;
+    // Overrides each frame's unscaled frame time (replays reproduce a recorded run's frame times).
+    std::function<float(int frame)> frameTimeScript;
+    // Sees each frame once its time and pointer are known, before its fixed steps (replay recording).
+    std::function<void(int frame, float unscaledDt, bool pointerDown, Vec2 position)> frameObserver;
 };
 
 // The app loop: polls input, advances time, runs the fixed steps from an accumulator, the per-frame update,
@@ -42,6 +46,9 @@ public:
     void RequestQuit() { quit_ = true; }
     int frame() const { return frame_; }
     IWindow& window() { return *window_; }
+    // Game time not yet consumed by fixed steps.
+    float accumulator() const { return accumulator_; }
+    void SetAccumulator(float seconds) { accumulator_ = seconds; }
 
     static App* Current() { return current_; }
     // The routines stepped once per rendered frame, after the per-frame update.

@@ -1,10 +1,12 @@
 // The real binary, run headless as scripts and CI run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -62,6 +64,42 @@ TEST(HeadlessRun, MissingContentIsLoggedAndTheLoopKeepsRunning) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("LevelTables/Gone"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("EquipTables/Gone"), std::string::npos) << r.output;
+}
+
+// The JSON line of each finished level, in order.
+std::vector<std::string> LevelLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while ((pos = output.find("{\"index\"", pos)) != std::string::npos) {
+        size_t end = output.find('\n', pos);
+        lines.push_back(output.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+TEST(HeadlessRun, SameStrokeSameOutputAndAReplayRepeatsTheDuel) {
+    TempDir data1, data2, records;
+    std::string args = "--headless --levels 2 --stroke chest --seed 7 --record " + records.str();
+    RunResult a = RunGame(args + " --data-dir " + data1.str());
+    RunResult b = RunGame("--headless --levels 2 --stroke chest --seed 7 --data-dir " + data2.str());
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    std::vector<std::string> linesA = LevelLines(a.output);
+    ASSERT_EQ(linesA.size(), 2u) << a.output;
+    EXPECT_EQ(linesA, LevelLines(b.output));
+    std::vector<std::string> replays;
+    for (const auto& e : std::filesystem::directory_iterator(records.path()))
+        replays.push_back(e.path().string());
+    std::sort(replays.begin(), replays.end());
+    ASSERT_EQ(replays.size(), 2u);
+    for (size_t i = 0; i < replays.size(); ++i) {
+        RunResult r = RunGame("--headless --replay " + replays[i]);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<std::string> replayed = LevelLines(r.output);
+        ASSERT_EQ(replayed.size(), 1u) << r.output;
+        // The level line names the level index played; the rest must match the recorded run.
+        EXPECT_EQ(replayed[0], linesA[i]);
+    }
 }
 
 TEST(HeadlessRun, BadOptionsAreRefusedWithUsage) {

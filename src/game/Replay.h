@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Vec2.h"
+
+class Main;
+
+// One played level, small enough to keep and share: which level with which equipment in which window, and
+// every frame's time and pointer from the level's first frame to its end. Played back headless or in the
+// window, it gives the same duel.
+struct Replay {
+    struct Frame {
+        float dt = 0.0f;
+        bool down = false;
+        Vec2 position{};
+    };
+
+    int version = 1;
+    int levelIndex = 0;
+    std::string swordName;
+    std::string bladeMaterialName;
+    int width = 540;
+    int height = 960;
+    unsigned seed = 1;
+    // Game time the fixed-step clock had left over when the level began.
+    float accumulator = 0.0f;
+    std::string outcome;
+    std::vector<Frame> frames;
+
+    std::string ToJson() const;
+    // None, with error set, when the text is not a replay of this version or a value is out of range.
+    static std::optional<Replay> Parse(std::string_view text, std::string& error);
+    static std::optional<Replay> LoadFile(const std::string& path, std::string& error);
+    bool SaveFile(const std::string& path, std::string& error) const;
+};
+
+// Records every level played into a folder, one replay file per level.
+class ReplayRecorder {
+public:
+    ReplayRecorder(std::string folder, unsigned seed, int width, int height)
+        : folder_(std::move(folder)), seed_(seed), width_(width), height_(height) {}
+
+    // At the start of each frame, before its fixed steps (App's frame observer).
+    void OnFrame(const Main& main, float accumulator, float dt, bool pointerDown, Vec2 position);
+    // When the level ends; writes its file. Returns the path written, or "" (logged) when it could not be.
+    std::string OnLevelFinished(const Main& main);
+
+private:
+    std::string folder_;
+    unsigned seed_;
+    int width_;
+    int height_;
+    bool recording_ = false;
+    int written_ = 0;
+    int levelsSeen_ = -1;
+    Replay current_;
+};
+
+// Feeds a replay's frames to the app loop.
+class ReplayPlayer {
+public:
+    explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
+    const Replay& replay() const { return replay_; }
+    // Pointer for frame (relative to the level's first frame, which is the run's first frame).
+    void Pointer(int frame, bool& down, Vec2& position) const;
+    float FrameTime(int frame) const;
+    // Writes the level index and equipment into the preference store, so the run starts on that level.
+    void PrepareStore() const;
+
+private:
+    Replay replay_;
+};

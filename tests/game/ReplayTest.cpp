@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "game/Replay.h"
+
+namespace {
+
+TEST(ReplayTest, RoundTripsThroughItsFileForm) {
+    Replay r;
+    r.levelIndex = 4;
+    r.swordName = "Katana";
+    r.bladeMaterialName = "RedBlade";
+    r.width = 720;
+    r.height = 1280;
+    r.seed = 99;
+    r.accumulator = 0.0125f;
+    r.outcome = "win";
+    r.frames = {{0.016f, false, {0, 0}}, {0.017f, true, {100.5f, 200.25f}}};
+    std::string error;
+    std::optional<Replay> back = Replay::Parse(r.ToJson(), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->levelIndex, 4);
+    EXPECT_EQ(back->swordName, "Katana");
+    EXPECT_EQ(back->width, 720);
+    EXPECT_EQ(back->seed, 99u);
+    EXPECT_FLOAT_EQ(back->accumulator, 0.0125f);
+    ASSERT_EQ(back->frames.size(), 2u);
+    EXPECT_TRUE(back->frames[1].down);
+    EXPECT_EQ(back->frames[1].position, Vec2(100.5f, 200.25f));
+    EXPECT_FLOAT_EQ(back->frames[1].dt, 0.017f);
+}
+
+TEST(ReplayTest, RefusesBrokenFilesWithTheReason) {
+    const std::string ok = R"("version":1,"levelIndex":0,"window":[540,960])";
+    struct Case {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"", "parse"},
+        {"[]", "JSON object"},
+        {R"({"version":2,"levelIndex":0,"window":[540,960],"frames":[]})", "version"},
+        {R"({"version":1,"levelIndex":-1,"window":[540,960],"frames":[]})", "levelIndex"},
+        {R"({"version":1,"levelIndex":0,"window":[5,960],"frames":[]})", "window"},
+        {"{" + ok + R"(,"frames":[[0.016,1,"x",2]]})", "frame 0"},
+        {"{" + ok + R"(,"frames":[[1e300,1,1,2]]})", "frame 0"},
+        {"{" + ok + R"(,"frames":{}})", "frames"},
+        {"{" + ok + R"(,"sword":7,"frames":[]})", "sword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(Replay::Parse(c.text, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(ReplayTest, PlayerGivesRecordedFramesThenLiftsThePointer) {
+    Replay r;
+    r.frames = {{0.02f, true, {5, 6}}};
+    ReplayPlayer player(r);
+    bool down = false;
+    Vec2 pos;
+    player.Pointer(0, down, pos);
+    EXPECT_TRUE(down);
+    EXPECT_EQ(pos, Vec2(5, 6));
+    EXPECT_FLOAT_EQ(player.FrameTime(0), 0.02f);
+    player.Pointer(1, down, pos);
+    EXPECT_FALSE(down);
+    EXPECT_FLOAT_EQ(player.FrameTime(1), 1.0f / 60.0f);
+}
+
+}  // namespace
