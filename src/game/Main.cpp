@@ -391,14 +391,14 @@ bool Main::LoadLevel() {
         GameObject::Destroy(level_->gameObject());
         level_.Reset();
     }
-    // Every level simulates in a fresh world, so a level plays the same whatever was played before it (replays
-    // and balancing rely on that). Everything physical belongs to the level's template.
-    PhysicsWorld::ResetCurrent();
     Level* placed = gameObject()->GetComponentInChildren<Level>(false);
     if (placed) {
         Log::Warning("A level placed in the scene is used; no level is loaded from the resources.");
         level_ = placed;
     } else {
+        // Every level from the table simulates in a fresh world, so it plays the same whatever was played
+        // before it (replays and balancing rely on that). Everything physical belongs to the level's template.
+        PhysicsWorld::ResetCurrent();
         level_ = levelTable_ ? levelTable_->Instantiate(levelIndex_, transform()) : nullptr;
         loadedLevelIndex_ = levelIndex_;
     }
