@@ -1,6 +1,6 @@
 #include "game/GameComponents.h"
 
-#include "fighters/FighterEquipmentComponents.h"
+#include "fighters/FighterComponents.h"
 #include "fighters/Level.h"
 #include "fighters/Player.h"
 #include "game/EnvScene.h"
@@ -18,13 +18,11 @@ void RegisterGameComponents() {
     RegisterRenderComponents();
     RegisterSoundComponents();
     RegisterPhysicsComponents();
-    RegisterFighterEquipmentComponents();
+    RegisterFighterComponents();
     RegisterLocusComponents();
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");
-    ComponentRegistry::Register<Level>("Level");
-    ComponentRegistry::Register<Player>("Player");
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");
     ComponentRegistry::Register<Oxnar::FullScreenInputHandler>("FullScreenInputHandler");
 }
