@@ -80,16 +80,21 @@ float ResolutionScaler::UpdateResolution(float dpi, int msaa) {
                chosen);
 
     const int appliedMsaa = IsValidMsaa(msaa) ? msaa : 1;
-    if (asset)
-        asset->msaaSampleCount = appliedMsaa;
-    quality_.SetResolution(static_cast<int>(std::ceil(w * renderScale_)),
-                           static_cast<int>(std::ceil(h * renderScale_)), true);
+    // The rendering resolution is the physical one times renderScale; the renderer draws that fraction of the
+    // window with the chosen asset's shadows and multisampling.
+    RenderQuality quality;
+    quality.renderScale = renderScale_;
+    quality.msaaSampleCount = appliedMsaa;
     if (asset) {
+        asset->msaaSampleCount = appliedMsaa;
         asset->renderScale = 1.0f;
-        quality_.SetActiveAsset(*asset);
+        quality.mainLightShadowmapResolution = asset->mainLightShadowmapResolution;
     } else {
         Log::Error("SetReso: no render-quality asset to apply; the rendering resolution alone was set");
     }
+    activeAsset_ = assetIndex;
+    if (apply_)
+        apply_(quality);
     return physicalDpi_ * renderScale_;
 }
 

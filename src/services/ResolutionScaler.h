@@ -1,6 +1,9 @@
 #pragma once
 
-#include "platform/sdk/RenderQuality.h"
+#include <functional>
+#include <vector>
+
+#include "platform/render/RenderQuality.h"
 #include "services/ResolutionSettings.h"
 
 namespace Oxnar::HyperCasual {
@@ -16,8 +19,11 @@ public:
     static constexpr double kFastFps = 55.0;
     static constexpr double kSlowFps = 24.0;
 
-    explicit ResolutionScaler(ResolutionSettings& settings, RenderQuality& quality = RenderQuality::Current())
-        : settings_(settings), quality_(quality) {}
+    // Where an applied quality goes: the renderer's current quality unless a test listens instead.
+    using ApplyQuality = std::function<void(const RenderQuality&)>;
+
+    explicit ResolutionScaler(ResolutionSettings& settings, ApplyQuality apply = RenderQuality::SetCurrent)
+        : settings_(settings), apply_(std::move(apply)) {}
 
     // The physical screen, read once at start-up.
     void SetPhysicalScreen(int width, int height, float dpi);
@@ -30,10 +36,13 @@ public:
     // The same step for a frame rate.
     bool TryChangeResolutionAtFps(double fps, float& urpDpi, int& msaa);
 
+    // The scale from physical to rendering pixels, at most 1; the renderer draws at this fraction.
     float renderScale() const { return renderScale_; }
     int ScreenWidth() const;
     int ScreenHeight() const;
     float ScreenDpi() const { return physicalDpi_ * renderScale_; }
+    // The position in urpAssets of the asset last applied, or -1.
+    int ActiveAssetIndex() const { return activeAsset_; }
     int physicalWidth() const { return physicalWidth_; }
     int physicalHeight() const { return physicalHeight_; }
     float physicalDpi() const { return physicalDpi_; }
@@ -46,11 +55,12 @@ public:
 
 private:
     ResolutionSettings& settings_;
-    RenderQuality& quality_;
+    ApplyQuality apply_;
     int physicalWidth_ = 0;
     int physicalHeight_ = 0;
     float physicalDpi_ = 0.0f;
     float renderScale_ = 1.0f;
+    int activeAsset_ = -1;
 };
 
 }  // namespace Oxnar::HyperCasual

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/Json.h"
-#include "platform/sdk/RenderQuality.h"
+#include "platform/sdk/RenderQualityAsset.h"
 
 namespace Oxnar::HyperCasual {
 

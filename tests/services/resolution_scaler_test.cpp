@@ -2,6 +2,8 @@
 // per-level controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Log.h"
 #include "services/ResolutionScaler.h"
 
@@ -15,11 +17,17 @@ protected:
     void SetUp() override {
         settings.urpAssets = {{"Low", 1024, 1, 0.5f}, {"Mid", 2048, 1, 0.5f}, {"High", 4096, 1, 0.5f}};
     }
-    const RenderQualityAsset& Active() const { return *quality.activeAsset(); }
+    const RenderQualityAsset& Active() const {
+        return settings.urpAssets.at(static_cast<std::size_t>(scaler.ActiveAssetIndex()));
+    }
 
     ResolutionSettings settings;
-    RenderQuality quality;
-    ResolutionScaler scaler{settings, quality};
+    RenderQuality quality;  // what the renderer was last given
+    int applied = 0;
+    ResolutionScaler scaler{settings, [this](const RenderQuality& q) {
+                                quality = q;
+                                ++applied;
+                            }};
     LogCapture log;
 };
 
@@ -42,15 +50,16 @@ TEST_F(ResolutionScalerTest, WorkedScreens) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " dpi " << c.dpi);
         scaler.SetPhysicalScreen(c.w, c.h, c.screenDpi);
         EXPECT_FLOAT_EQ(scaler.UpdateResolution(c.dpi, 2), c.inEffect);
-        EXPECT_EQ(quality.width(), c.renderW);
-        EXPECT_EQ(quality.height(), c.renderH);
-        EXPECT_TRUE(quality.fullScreen());
         EXPECT_EQ(scaler.ScreenWidth(), c.renderW);
         EXPECT_EQ(scaler.ScreenHeight(), c.renderH);
         EXPECT_FLOAT_EQ(scaler.ScreenDpi(), c.inEffect);
         EXPECT_EQ(Active().mainLightShadowmapResolution, c.shadow);
         EXPECT_EQ(Active().msaaSampleCount, 2);
         EXPECT_FLOAT_EQ(Active().renderScale, 1.0f);
+        // The renderer draws the rendering resolution's share of the window with the asset's settings.
+        EXPECT_EQ(static_cast<int>(std::ceil(static_cast<float>(c.w) * quality.renderScale)), c.renderW);
+        EXPECT_EQ(quality.mainLightShadowmapResolution, c.shadow);
+        EXPECT_EQ(quality.msaaSampleCount, 2);
     }
 }
 
@@ -81,6 +90,7 @@ TEST_F(ResolutionScalerTest, InvalidMultisampleCountIsAppliedAsOne) {
     for (int bad : {0, 3, 8, -2}) {
         scaler.UpdateResolution(250, bad);
         EXPECT_EQ(Active().msaaSampleCount, 1) << bad;
+        EXPECT_EQ(quality.EffectiveMsaa(), 1) << bad;
     }
     EXPECT_TRUE(log.Contains("msaa=3"));  // logged as requested
 }
@@ -89,8 +99,9 @@ TEST_F(ResolutionScalerTest, WithoutAssetsOnlyTheResolutionIsSet) {
     settings.urpAssets.clear();
     scaler.SetPhysicalScreen(1080, 2340, 440);
     EXPECT_FLOAT_EQ(scaler.UpdateResolution(250, 2), 250.0f);
-    EXPECT_EQ(quality.width(), 614);
-    EXPECT_EQ(quality.activeAsset(), nullptr);
+    EXPECT_EQ(scaler.ScreenWidth(), 614);
+    EXPECT_EQ(scaler.ActiveAssetIndex(), -1);
+    EXPECT_FLOAT_EQ(quality.renderScale, 0.5681818f);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "no render-quality asset"));
 }
 
@@ -117,11 +128,11 @@ TEST_F(ResolutionScalerTest, ControllerMovesOneStepPerLevel) {
         scaler.SetPhysicalScreen(1080, 2340, 440);
         float dpi = c.dpi;
         int msaa = c.msaa;
-        const int revision = quality.revision();
+        const int before = applied;
         EXPECT_EQ(scaler.TryChangeResolution(c.avgFrameTime, dpi, msaa), c.changed);
         EXPECT_FLOAT_EQ(dpi, c.newDpi);
         EXPECT_EQ(msaa, c.newMsaa);
-        EXPECT_EQ(quality.revision() != revision, c.changed);
+        EXPECT_EQ(applied != before, c.changed);
     }
 }
 
@@ -144,7 +155,7 @@ TEST_F(ResolutionScalerTest, ControllerLogsAndStoresTheDensityInEffect) {
     EXPECT_TRUE(scaler.TryChangeResolution(50.0, dpi, msaa));
     EXPECT_TRUE(log.Contains("TryChangeReso: 20.00 dpi: 200 -> 180 msaa: 1 -> 1"));
     EXPECT_FLOAT_EQ(dpi, 213.33333f);
-    EXPECT_EQ(quality.width(), 480);
+    EXPECT_EQ(scaler.ScreenWidth(), 480);
 }
 
 TEST_F(ResolutionScalerTest, ControllerIgnoresAFrameTimeItCannotJudge) {
