@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
+#include "platform/physics/Collision.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 
@@ -184,10 +186,11 @@ float DuelHarness::MaxPartSpeed() const {
 
 int DuelHarness::CutPartCount(const Player& fighter) {
     const Player::Hp& hp = fighter.CurrentHp();
-    const float parts[] = {hp.head,         hp.rightHand,     hp.leftHand, hp.rightForearm,
-                           hp.leftForearm,  hp.rightUpperArm, hp.leftUpperArm, hp.rightLeg,
-                           hp.leftLeg,      hp.rightFoot,     hp.leftFoot};
-    return static_cast<int>(std::count_if(std::begin(parts), std::end(parts), [](float v) { return v <= 0.0f; }));
+    const float parts[] = {hp.head,        hp.rightHand,     hp.leftHand,     hp.rightForearm,
+                           hp.leftForearm, hp.rightUpperArm, hp.leftUpperArm, hp.rightLeg,
+                           hp.leftLeg,     hp.rightFoot,     hp.leftFoot};
+    return static_cast<int>(
+        std::count_if(std::begin(parts), std::end(parts), [](float v) { return v <= 0.0f; }));
 }
 
 bool DuelHarness::AllFinite() const {
@@ -213,15 +216,17 @@ DuelHarness::IdleFigures DuelHarness::MeasureIdle(float seconds) {
                 std::max(f.maxPelvisHeightError, std::fabs(pelvis->position().y - p->PelvisTarget().y));
             if (opponent) {
                 const Vec3 toOpponent = opponent->CenterPosition() - p->CenterPosition();
-                f.maxFacingErrorDeg = std::max(
-                    f.maxFacingErrorDeg, HorizontalAngleDeg(pelvis->rotation() * Vec3::Forward(), toOpponent));
+                f.maxFacingErrorDeg =
+                    std::max(f.maxFacingErrorDeg,
+                             HorizontalAngleDeg(pelvis->rotation() * Vec3::Forward(), toOpponent));
             }
             auto footError = [](const Rigidbody* foot, const Vec3& target) {
                 const Vec3 d = foot->position() - target;
                 return std::sqrt(d.x * d.x + d.z * d.z);
             };
-            f.maxFootError = std::max({f.maxFootError, footError(p->man->Parts().leftFoot, p->RearFootTarget()),
-                                       footError(p->man->Parts().rightFoot, p->FrontFootTarget())});
+            f.maxFootError =
+                std::max({f.maxFootError, footError(p->man->Parts().leftFoot, p->RearFootTarget()),
+                          footError(p->man->Parts().rightFoot, p->FrontFootTarget())});
         }
     }
     return f;
@@ -269,6 +274,14 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
             break;
         }
         swept.push_back(c);
+        if (std::getenv("DUEL_TRACE"))
+            std::fprintf(
+                stderr,
+                "t=%.2f goal=(%.2f %.2f %.2f) c=(%.2f %.2f %.2f) pelvis=(%.2f %.2f) tip=(%.2f %.2f %.2f)\n",
+                static_cast<float>(i) * dt, fighter.SwordPositionGoal().x, fighter.SwordPositionGoal().y,
+                fighter.SwordPositionGoal().z, c.x, c.y, c.z, fighter.CenterPosition().x,
+                fighter.CenterPosition().y, fighter.SwordTipPosition().x, fighter.SwordTipPosition().y,
+                fighter.SwordTipPosition().z);
         const float t = static_cast<float>(i) * dt;
         for (Player* other : level_->Players()) {
             if (other == &fighter)

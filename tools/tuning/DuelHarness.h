@@ -12,8 +12,9 @@ class Level;
 #include "curves/ISpline3d.h"
 
 // Builds one level headless (no window, no sound) with the fighter settings of the main scene and drives the
-// fighters' fixed steps and the physics exactly as the game controller does, so sword goals can be moved along
-// scripted paths and the fighters' response measured. The designers' tuning tool and the tuning tests use it.
+// fighters' fixed steps and the physics exactly as the game controller does, so sword goals can be moved
+// along scripted paths and the fighters' response measured. The designers' tuning tool and the tuning tests
+// use it.
 class DuelHarness {
 public:
     struct Options {

@@ -28,7 +28,7 @@ float Distance(const Rigidbody* a, const Rigidbody* b) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<Vec3>>> TuningReport::ScriptedPaths(const Player& p,
-                                                                                 const DuelHarness& h) {
+                                                                                   const DuelHarness& h) {
     const Vec3 start = h.BladePoint(p, 0.6f);
     std::vector<std::pair<std::string, std::vector<Vec3>>> paths;
     paths.push_back({"thrust", {start, Local(p, 1.1f, 0.4f, 0.0f)}});
@@ -41,8 +41,8 @@ std::vector<std::pair<std::string, std::vector<Vec3>>> TuningReport::ScriptedPat
     }
     paths.push_back({"arc", arc});
     paths.push_back({"sCurve",
-                     {start, Local(p, 0.4f, 1.0f, -0.3f), Local(p, 0.8f, 0.6f, 0.0f), Local(p, 0.5f, 0.2f, 0.3f),
-                      Local(p, 0.9f, -0.1f, 0.1f)}});
+                     {start, Local(p, 0.4f, 1.0f, -0.3f), Local(p, 0.8f, 0.6f, 0.0f),
+                      Local(p, 0.5f, 0.2f, 0.3f), Local(p, 0.9f, -0.1f, 0.1f)}});
     std::vector<Vec3> sweep{start};
     for (int i = 0; i <= 8; ++i) {
         const float a = -kPi * 0.5f + kPi * static_cast<float>(i) / 8.0f;
@@ -83,10 +83,11 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
         const Man::BodyParts& e = h.enemy()->man->Parts();
         const Vec3 chest = e.chest->position();
         const float dir = h.hero()->ToRight() ? 1.0f : -1.0f;
-        DuelHarness::PathFigures f = h.FollowPath(
-            *h.hero(), {h.BladePoint(*h.hero(), 0.6f), chest + Vec3(-dir * 0.5f, 0.3f, -0.1f),
-                        chest + Vec3(dir * 0.2f, -0.1f, 0.0f)},
-            0.0f);
+        DuelHarness::PathFigures f =
+            h.FollowPath(*h.hero(),
+                         {h.BladePoint(*h.hero(), 0.6f), chest + Vec3(-dir * 0.5f, 0.3f, -0.1f),
+                          chest + Vec3(dir * 0.2f, -0.1f, 0.0f)},
+                         0.0f);
         c.killTime = f.opponentDeathTime;
         c.killPathDuration = f.duration;
         c.hpAfterKillPath = h.enemy()->MainHp();
@@ -97,10 +98,11 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
         Player& enemy = *h.enemy();
         const Man::BodyParts& e = enemy.man->Parts();
         const Vec3 forearm = e.rightForearm->position();
-        DuelHarness::PathFigures f = h.FollowPath(
-            *h.hero(), {h.BladePoint(*h.hero(), 0.6f), forearm + Vec3(0.0f, 0.35f, -0.05f),
-                        forearm + Vec3(0.0f, -0.3f, 0.05f)},
-            0.0f);
+        DuelHarness::PathFigures f =
+            h.FollowPath(*h.hero(),
+                         {h.BladePoint(*h.hero(), 0.6f), forearm + Vec3(0.0f, 0.35f, -0.05f),
+                          forearm + Vec3(0.0f, -0.3f, 0.05f)},
+                         0.0f);
         c.cutTime = f.opponentCutTime;
         c.cutPathDuration = f.duration;
         const Player::Hp& hp = enemy.CurrentHp();
@@ -174,9 +176,9 @@ std::vector<std::string> TuningReport::ToJsonLines() const {
     const CombatFigures& c = combat;
     lines.push_back(fmt::format(
         R"({{"combat":{{"killTime":{:.3f},"killPathDuration":{:.3f},"hpAfterKillPath":{:.3f},"cutTime":{:.3f},"cutPathDuration":{:.3f},"cutJointGone":{},"cutPartDrift":{:.3f},"beyondSpreadBefore":{:.3f},"beyondSpreadAfter":{:.3f},"dropTime":{:.3f},"expectedDropTime":{:.3f},"strengthAtDrop":{:.3f},"strongVibrations":{}}}}})",
-        c.killTime, c.killPathDuration, c.hpAfterKillPath, c.cutTime, c.cutPathDuration, c.cutJointGone, c.cutPartDrift,
-        c.beyondSpreadBefore, c.beyondSpreadAfter, c.dropTime, c.expectedDropTime, c.strengthAtDrop,
-        c.strongVibrations));
+        c.killTime, c.killPathDuration, c.hpAfterKillPath, c.cutTime, c.cutPathDuration, c.cutJointGone,
+        c.cutPartDrift, c.beyondSpreadBefore, c.beyondSpreadAfter, c.dropTime, c.expectedDropTime,
+        c.strengthAtDrop, c.strongVibrations));
     lines.push_back(fmt::format(
         R"({{"stability":{{"paths":{},"nonFinitePaths":{},"maxPartSpeed":{:.2f},"rebuilds":{}}}}})",
         stability.paths, stability.nonFinitePaths, stability.maxPartSpeed, stability.rebuilds));

@@ -12,7 +12,8 @@ struct TuningReport {
         DuelHarness::PathFigures figures;
     };
     struct CombatFigures {
-        // Seconds from the start of a path through the opponent's torso to its death, and that path's duration.
+        // Seconds from the start of a path through the opponent's torso to its death, and that path's
+        // duration.
         float killTime = 0.0f;
         float killPathDuration = 0.0f;
         // The opponent's main hit points when the path ended, and how many damaging blade reports it took.
@@ -26,7 +27,8 @@ struct TuningReport {
         float beyondSpreadBefore = 0.0f;
         float beyondSpreadAfter = 0.0f;
         bool cutJointGone = false;
-        // A killed fighter: seconds until it dropped the sword, the expected ln 5 / dyingSpeed, strength then.
+        // A killed fighter: seconds until it dropped the sword, the expected ln 5 / dyingSpeed, strength
+        // then.
         float dropTime = 0.0f;
         float expectedDropTime = 0.0f;
         float strengthAtDrop = 0.0f;
@@ -41,7 +43,7 @@ struct TuningReport {
 
     // Scripted goal paths in front of the fighter (straight and curved), relative to its pelvis and facing.
     static std::vector<std::pair<std::string, std::vector<Vec3>>> ScriptedPaths(const Player& fighter,
-                                                                               const DuelHarness& harness);
+                                                                                const DuelHarness& harness);
     static DuelHarness::IdleFigures MeasureIdle(const DuelHarness::Options& options, float seconds);
     static std::vector<NamedPath> MeasurePaths(const DuelHarness::Options& options);
     static CombatFigures MeasureCombat(const DuelHarness::Options& options);
