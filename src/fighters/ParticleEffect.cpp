@@ -1,6 +1,8 @@
 #include "fighters/ParticleEffect.h"
 
 #include "platform/FieldReader.h"
+#include "platform/GameObject.h"
+#include "platform/render/ParticleSystem.h"
 
 void ParticleEffect::Configure(FieldReader& fields) {
     fields.Read("duration", duration);
@@ -9,13 +11,33 @@ void ParticleEffect::Configure(FieldReader& fields) {
     fields.Read("spread", spread);
 }
 
+void ParticleEffect::OnCreated() {
+    if (!gameObject() || GetComponent<ParticleSystem>())
+        return;
+    ParticleSystem* particles = gameObject()->AddComponent<ParticleSystem>();
+    particles->burstCount = count;
+    particles->speed = speed;
+    particles->spread = spread;
+    particles->lifetime = duration;
+}
+
 void ParticleEffect::Play() {
     playing_ = true;
     time_ = 0.0f;
     ++playCount_;
+    if (ParticleSystem* particles = GetComponent<ParticleSystem>())
+        particles->Play();
+}
+
+void ParticleEffect::Stop() {
+    playing_ = false;
+    if (ParticleSystem* particles = GetComponent<ParticleSystem>())
+        particles->Stop();
 }
 
 void ParticleEffect::Tick(float deltaTime) {
+    if (ParticleSystem* particles = GetComponent<ParticleSystem>())
+        particles->Simulate(deltaTime);
     if (!playing_)
         return;
     time_ += deltaTime;

@@ -3,7 +3,9 @@
 #include "platform/Component.h"
 
 // A burst of particles on a scene object: Play starts it from the beginning and it plays for `duration`
-// seconds. The level's effect pools reuse these; drawing the particles is the renderer's business.
+// seconds. The level's effect pools reuse these. The particles are those of the ParticleSystem on the same
+// object (one with this effect's count, speed, spread and duration is added when the template has none),
+// which Play, Stop and Tick drive and the renderer draws.
 class ParticleEffect : public Component {
 public:
     // Seconds one play lasts.
@@ -17,9 +19,10 @@ public:
 
     // Fields: duration, count, speed, spread.
     void Configure(FieldReader& fields) override;
+    void OnCreated() override;
 
     void Play();
-    void Stop() { playing_ = false; }
+    void Stop();
     // Advances a playing effect; it stops once its duration has passed.
     void Tick(float deltaTime);
 

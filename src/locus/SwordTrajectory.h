@@ -10,6 +10,7 @@
 #include "locus/TrailMesh.h"
 #include "platform/Component.h"
 #include "platform/Vec3.h"
+#include "platform/render/IDrawableMesh.h"
 #include "platform/render/Material.h"
 
 class Transform;
@@ -17,8 +18,9 @@ class Transform;
 // The ribbon behind a moving sword: the recent positions of the blade's tip and root, kept in ring buffers
 // with the time of each sample and smoothed over time by two order-2 B-splines, span a mesh rebuilt every
 // rendered frame. Vertices are in this component's local space; every triangle is listed in both windings so
-// the ribbon shows from both sides. The mesh is scene data: the renderer draws mesh() with material().
-class SwordTrajectory : public Component, public ISwordTrajectory {
+// the ribbon shows from both sides. The mesh is scene data: the renderer draws mesh() with material(), fading
+// from the oldest cross-section (tip and root) to the newest.
+class SwordTrajectory : public Component, public ISwordTrajectory, public IDrawableMesh {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using ClockFunction = std::function<TimePoint()>;
@@ -58,6 +60,14 @@ public:
     int pointIndex() const { return pointIndex_; }
     // The clock read by ManualUpdate (the device's monotonic clock unless replaced, e.g. by tests).
     void SetClock(ClockFunction clock) { clock_ = std::move(clock); }
+
+    bool DrawEnabled() const override { return Running() && isActiveAndEnabled(); }
+    const std::vector<Vec3>& DrawVertices() const override { return mesh_.vertices; }
+    const std::vector<int>& DrawIndices() const override { return mesh_.indices; }
+    std::uint32_t DrawVersion() const override { return mesh_.version; }
+    const Material* DrawMaterial() const override { return material_.get(); }
+    const Transform* DrawTransform() const override { return transform(); }
+    int DrawSectionSize() const override { return 2; }
 
 private:
     void RecordSample(const Vec3& tip, const Vec3& root, TimePoint time);

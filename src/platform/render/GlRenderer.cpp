@@ -10,66 +10,18 @@
 #include "platform/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/GlProgram.h"
 #include "platform/render/GlShaders.h"
+#include "platform/render/IDrawableMesh.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
+#include "platform/ui/UiAtlas.h"
 
 namespace {
-
-bool IsGles() {
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    return v && std::strstr(v, "OpenGL ES") != nullptr;
-}
-
-GLuint CompileShader(GLenum type, const char* body, const char* what) {
-    const char* version = IsGles() ? "#version 300 es\n" : "#version 330 core\n";
-    const char* sources[2] = {version, body};
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 2, sources, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
-        Log::Errorf("GlRenderer: the {} shader did not compile: {}", what, log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint LinkProgram(const char* vertex, const char* fragment, const char* what) {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, what);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, what);
-    if (!vs || !fs) {
-        if (vs)
-            glDeleteShader(vs);
-        if (fs)
-            glDeleteShader(fs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
-        Log::Errorf("GlRenderer: the {} program did not link: {}", what, log);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 void SetColor3(GLint loc, const Color& c) {
     glUniform3f(loc, c.r, c.g, c.b);
@@ -196,11 +148,11 @@ void GlRenderer::Release(GpuMesh& g) {
 bool GlRenderer::Init() {
     if (ready_)
         return true;
-    surfaceProgram_ = LinkProgram(GlShaders::kSurfaceVertex, GlShaders::kSurfaceFragment, "surface");
-    skyProgram_ = LinkProgram(GlShaders::kSkyVertex, GlShaders::kSkyFragment, "sky");
-    lineProgram_ = LinkProgram(GlShaders::kLineVertex, GlShaders::kLineFragment, "line");
-    depthProgram_ = LinkProgram(GlShaders::kDepthVertex, GlShaders::kDepthFragment, "depth");
-    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_ || !depthProgram_) {
+    surfaceProgram_ = GlProgram::Link(GlShaders::kSurfaceVertex, GlShaders::kSurfaceFragment, "surface");
+    skyProgram_ = GlProgram::Link(GlShaders::kSkyVertex, GlShaders::kSkyFragment, "sky");
+    lineProgram_ = GlProgram::Link(GlShaders::kLineVertex, GlShaders::kLineFragment, "line");
+    depthProgram_ = GlProgram::Link(GlShaders::kDepthVertex, GlShaders::kDepthFragment, "depth");
+    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_ || !depthProgram_ || !sprites_.Init()) {
         Shutdown();
         return false;
     }
@@ -257,6 +209,8 @@ void GlRenderer::Shutdown() {
     for (auto& [key, d] : dynamicMeshes_)
         Release(d.gpu);
     dynamicMeshes_.clear();
+    ReleaseStaleDrawables(true);
+    sprites_.Shutdown();
     if (emptyVao_)
         glDeleteVertexArrays(1, &emptyVao_);
     if (lineVao_)
@@ -354,6 +308,9 @@ void GlRenderer::Collect(const Vec3& cameraPos, const Vec3& cameraForward) {
     transparent_.clear();
     meshRenderers_.clear();
     lineRenderers_.clear();
+    canvases_.clear();
+    particleSystems_.clear();
+    drawableMeshes_.clear();
     for (int i = 0; i < SceneManager::sceneCount(); ++i) {
         Scene* scene = SceneManager::GetSceneAt(i);
         if (!scene)
@@ -380,13 +337,199 @@ void GlRenderer::Collect(const Vec3& cameraPos, const Vec3& cameraForward) {
         }
         lineRenderers_[j] = x;
     }
+    SortCanvases();
 }
 
+void GlRenderer::SortCanvases() {
+    for (size_t i = 1; i < canvases_.size(); ++i) {
+        Canvas* x = canvases_[i];
+        size_t j = i;
+        for (; j > 0 && canvases_[j - 1]->sortingOrder > x->sortingOrder; --j)
+            canvases_[j] = canvases_[j - 1];
+        canvases_[j] = x;
+    }
+}
+
+// One walk over the tree finds everything drawn; inactive objects and everything below them are skipped.
 void GlRenderer::CollectObject(GameObject* obj) {
-    if (!obj)
+    if (!obj || obj->IsDestroyed() || !obj->activeSelf())
         return;
-    obj->GetComponentsInChildren<MeshRenderer>(meshRenderers_);
-    obj->GetComponentsInChildren<LineRenderer>(lineRenderers_);
+    for (const auto& c : obj->components()) {
+        if (!c->IsDestroyed())
+            CollectComponent(c.get());
+    }
+    for (Transform* child : obj->transform()->children())
+        CollectObject(child->gameObject());
+}
+
+void GlRenderer::CollectComponent(Component* c) {
+    if (auto* m = dynamic_cast<MeshRenderer*>(c)) {
+        meshRenderers_.push_back(m);
+    } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
+        lineRenderers_.push_back(l);
+    } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
+        particleSystems_.push_back(p);
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+        if (canvas->enabled)
+            canvases_.push_back(canvas);
+    } else if (auto* d = dynamic_cast<IDrawableMesh*>(c)) {
+        drawableMeshes_.push_back(d);
+    }
+}
+
+void GlRenderer::DrawCanvases(Canvas::RenderMode mode, const Matrix4x4& matrix) {
+    bool begun = false;
+    for (Canvas* canvas : canvases_) {
+        if (canvas->renderMode != mode)
+            continue;
+        canvasBatcher_.Build(*canvas, uiVertices_);
+        if (uiVertices_.empty())
+            continue;
+        if (!begun) {
+            sprites_.Begin();
+            begun = true;
+        }
+        drawCalls_ += sprites_.Draw(uiVertices_, matrix, GlSpriteBatch::Blend::Alpha);
+    }
+}
+
+void GlRenderer::DrawOverlays(int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    float w = static_cast<float>(std::max(width, 1));
+    float h = static_cast<float>(std::max(height, 1));
+    Matrix4x4 pixels =
+        Matrix4x4::Scale({2.0f / w, 2.0f / h, 1.0f}) * Matrix4x4::Translate({-w * 0.5f, -h * 0.5f, 0});
+    DrawCanvases(Canvas::RenderMode::ScreenSpaceOverlay, pixels);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+GlRenderer::DrawableBuffer& GlRenderer::DrawableBufferFor(const IDrawableMesh& mesh) {
+    for (DrawableBuffer& b : drawableBuffers_) {
+        if (b.key == &mesh)
+            return b;
+    }
+    DrawableBuffer b;
+    b.key = &mesh;
+    b.version = mesh.DrawVersion() + 1;  // not yet uploaded
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    GlSpriteBatch::DescribeVertices();
+    glBindVertexArray(0);
+    drawableBuffers_.push_back(b);
+    return drawableBuffers_.back();
+}
+
+void GlRenderer::UploadDrawable(const IDrawableMesh& mesh, const Color& color, DrawableBuffer& b) {
+    const std::vector<Vec3>& v = mesh.DrawVertices();
+    const std::vector<int>& idx = mesh.DrawIndices();
+    const int section = mesh.DrawSectionSize();
+    const int sections = section > 0 ? (static_cast<int>(v.size()) + section - 1) / section : 0;
+    const Sprite& white = UiAtlas::Get().white();
+    const float u = (white.u0 + white.u1) * 0.5f, vv = (white.v0 + white.v1) * 0.5f;
+    uiVertices_.clear();
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        for (size_t k = 0; k < 3; ++k) {
+            int n = idx[i + k];
+            if (n < 0 || n >= static_cast<int>(v.size()))
+                break;
+            float fade =
+                sections > 1 ? static_cast<float>(n / section) / static_cast<float>(sections - 1) : 1.0f;
+            Color c = color;
+            c.a *= fade;
+            uiVertices_.push_back({v[static_cast<size_t>(n)], u, vv, c});
+        }
+    }
+    uiVertices_.resize(uiVertices_.size() / 3 * 3);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    size_t bytes = uiVertices_.size() * sizeof(UiVertex);
+    if (bytes > b.capacity) {
+        b.capacity = std::max(bytes, b.capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes > 0)
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVertices_.data());
+    b.count = static_cast<int>(uiVertices_.size());
+    b.version = mesh.DrawVersion();
+    b.color = color;
+}
+
+void GlRenderer::DrawDrawableMeshes(const Matrix4x4& viewProj) {
+    bool begun = false;
+    for (const IDrawableMesh* mesh : drawableMeshes_) {
+        const Transform* t = mesh->DrawTransform();
+        if (!mesh->DrawEnabled() || !t || mesh->DrawIndices().empty())
+            continue;
+        const Material* m = mesh->DrawMaterial();
+        Color base = m ? m->color : Color::White();
+        float glow = m ? 1.0f + 0.5f * std::min(m->emission, 2.0f) : 1.0f;
+        float k = lighting.trailStrength * glow;
+        Color color{base.r * k, base.g * k, base.b * k, base.a};
+        DrawableBuffer& b = DrawableBufferFor(*mesh);
+        if (b.version != mesh->DrawVersion() || !(b.color == color))
+            UploadDrawable(*mesh, color, b);
+        b.lastUsedFrame = frameIndex_;
+        if (b.count == 0)
+            continue;
+        if (!begun) {
+            sprites_.Begin();
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            begun = true;
+        }
+        Matrix4x4 mvp = viewProj * Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
+        glUniformMatrix4fv(sprites_.matrixLocation(), 1, GL_FALSE, mvp.m);
+        glBindVertexArray(b.vao);
+        glDrawArrays(GL_TRIANGLES, 0, b.count);
+        ++drawCalls_;
+    }
+}
+
+void GlRenderer::ReleaseStaleDrawables(bool all) {
+    constexpr int kKeepFrames = 120;
+    std::erase_if(drawableBuffers_, [&](DrawableBuffer& b) {
+        if (!all && frameIndex_ - b.lastUsedFrame <= kKeepFrames)
+            return false;
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        return true;
+    });
+}
+
+void GlRenderer::DrawParticles(const Matrix4x4& viewProj, const Transform& camera) {
+    additive_.clear();
+    blended_.clear();
+    const Vec3 right = camera.right();
+    const Vec3 up = camera.up();
+    const Sprite* glow = UiAtlas::Get().FindSprite("Glow");
+    const Sprite& s = glow ? *glow : UiAtlas::Get().white();
+    for (const ParticleSystem* system : particleSystems_) {
+        if (!system->isPlaying())
+            continue;
+        particles_.clear();
+        system->CollectParticles(particles_);
+        UiVertexList& out = system->additive ? additive_ : blended_;
+        for (const ParticleSystem::Particle& p : particles_) {
+            Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            const UiVertex a{p.position - r - u, s.u0, s.v0, p.color},
+                b{p.position + r - u, s.u1, s.v0, p.color}, c{p.position + r + u, s.u1, s.v1, p.color},
+                d{p.position - r + u, s.u0, s.v1, p.color};
+            for (const UiVertex& v : {a, b, c, a, c, d})
+                out.push_back(v);
+        }
+    }
+    if (additive_.empty() && blended_.empty())
+        return;
+    sprites_.Begin();
+    drawCalls_ += sprites_.Draw(blended_, viewProj, GlSpriteBatch::Blend::Alpha);
+    drawCalls_ += sprites_.Draw(additive_, viewProj, GlSpriteBatch::Blend::Additive);
 }
 
 void GlRenderer::DrawBackground(const Camera* camera) {
@@ -514,6 +657,8 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     shadowActive_ = false;
     Vec3 camPos, camForward;
     Matrix4x4 lightViewProj;
+    if (ready_ && !drawScene)
+        Collect(camPos, Vec3::Forward());  // overlays still show without a camera
     if (drawScene) {
         const Transform* ct = camera->transform();
         camPos = ct->position();
@@ -531,11 +676,21 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!drawScene)
+    if (!drawScene) {
+        if (ready_)
+            DrawOverlays(width, height);
         return;
+    }
 
     Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
     DrawBackground(camera);
+    // Camera-plane canvases lie behind every 3D object: drawn first, without depth.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    DrawCanvases(Canvas::RenderMode::ScreenSpaceCamera, viewProj);
+    glDepthMask(GL_TRUE);
     SetFrameUniforms(*camera, viewProj);
     glUniform1f(su_.shadowOn, shadowActive_ ? 1.0f : 0.0f);
     if (shadowActive_) {
@@ -560,6 +715,9 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    DrawCanvases(Canvas::RenderMode::WorldSpace, viewProj);
+    glEnable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawItems(transparent_, 0);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -567,13 +725,17 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawLines(viewProj, camPos);
+    DrawDrawableMeshes(viewProj);
+    DrawParticles(viewProj, *camera->transform());
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     if (offWindow)
         ResolveSceneTarget(static_cast<GLuint>(windowFbo), width, height);
+    DrawOverlays(width, height);
     ReleaseStaleMeshes();
+    ReleaseStaleDrawables(false);
 }
 
 bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {

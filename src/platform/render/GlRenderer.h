@@ -7,12 +7,17 @@
 
 #include "platform/Color.h"
 #include "platform/Vec3.h"
+#include "platform/render/GlSpriteBatch.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Matrix4x4.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/PrimitiveMesh.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasBatcher.h"
 
 class Camera;
 class GameObject;
+class IDrawableMesh;
 class LineRenderer;
 class MeshRenderer;
 class Material;
@@ -20,9 +25,12 @@ class Mesh;
 
 // Draws every active MeshRenderer and LineRenderer of the loaded scenes as one camera sees them: a sky
 // gradient or solid background, one directional light with ambient and a little specular, emissive materials
-// unlit with a soft additive halo, transparent materials blended after the opaque ones. Needs a current
-// GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a steady frame allocates
-// nothing.
+// unlit with a soft additive halo, transparent materials blended after the opaque ones. Then the meshes that
+// components build themselves (IDrawableMesh: sword trails, additive and fading), particle bursts as
+// camera-facing quads, and the canvases: camera-plane canvases behind every 3D object, world canvases
+// depth-tested after the opaque objects, overlays last over the whole window at full resolution. Needs a
+// current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a steady frame
+// allocates nothing.
 class GlRenderer {
 public:
     struct Lighting {
@@ -45,6 +53,8 @@ public:
         // shadowFocusDistance ahead of it.
         float shadowFocusDistance = 9.0f;
         float shadowRadius = 7.0f;
+        // Sword trails add their material's colour at this strength at their newest end.
+        float trailStrength = 0.8f;
     };
 
     GlRenderer() = default;
@@ -118,6 +128,26 @@ private:
     void DrawHalos();
     void DrawOne(const DrawItem& item, const Matrix4x4& model);
     void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
+
+    // GPU copy of a mesh a component builds (a trail), expanded to coloured triangles.
+    struct DrawableBuffer {
+        const IDrawableMesh* key = nullptr;
+        std::uint32_t version = 0;
+        Color color;
+        unsigned vao = 0, vbo = 0;
+        size_t capacity = 0;
+        int count = 0;
+        int lastUsedFrame = 0;
+    };
+    void CollectComponent(Component* c);
+    void SortCanvases();
+    void DrawCanvases(Canvas::RenderMode mode, const Matrix4x4& matrix);
+    void DrawOverlays(int width, int height);
+    DrawableBuffer& DrawableBufferFor(const IDrawableMesh& mesh);
+    void UploadDrawable(const IDrawableMesh& mesh, const Color& color, DrawableBuffer& b);
+    void DrawDrawableMeshes(const Matrix4x4& viewProj);
+    void ReleaseStaleDrawables(bool all);
+    void DrawParticles(const Matrix4x4& viewProj, const Transform& camera);
     bool EnsureShadowTarget();
     void ReleaseShadowTarget();
     Matrix4x4 LightViewProjection(const Camera& camera) const;
@@ -159,6 +189,14 @@ private:
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<LineRenderer*> lineRenderers_;
     std::vector<DrawItem> opaque_, emissive_, transparent_;
+    std::vector<Canvas*> canvases_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<IDrawableMesh*> drawableMeshes_;
+    std::vector<DrawableBuffer> drawableBuffers_;
+    std::vector<ParticleSystem::Particle> particles_;
+    GlSpriteBatch sprites_;
+    CanvasBatcher canvasBatcher_;
+    UiVertexList uiVertices_, additive_, blended_;
     std::vector<LineVertex> ribbon_;
     int drawCalls_ = 0;
 };

@@ -5,10 +5,14 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/ui/UiComponents.h"
 
 void RegisterRenderComponents() {
     ComponentRegistry::Register<Camera>("Camera");
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<LineRenderer>("LineRenderer");
     ComponentRegistry::Register<MeshFilter>("MeshFilter");
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+    RegisterUiComponents();
 }

@@ -1,0 +1,93 @@
+#include "platform/render/GlSpriteBatch.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/render/GlApi.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/GlShaders.h"
+#include "platform/ui/UiAtlas.h"
+
+bool GlSpriteBatch::Init() {
+    if (program_)
+        return true;
+    program_ = GlProgram::Link(GlShaders::kSpriteVertex, GlShaders::kSpriteFragment, "sprite");
+    if (!program_)
+        return false;
+    matrix_ = glGetUniformLocation(program_, "uMatrix");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uAtlas"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    DescribeVertices();
+    glBindVertexArray(0);
+    glGenTextures(1, &texture_);
+    return true;
+}
+
+void GlSpriteBatch::DescribeVertices() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<const void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<const void*>(offsetof(UiVertex, color)));
+}
+
+void GlSpriteBatch::Shutdown() {
+    if (program_)
+        glDeleteProgram(program_);
+    if (vao_)
+        glDeleteVertexArrays(1, &vao_);
+    if (vbo_)
+        glDeleteBuffers(1, &vbo_);
+    if (texture_)
+        glDeleteTextures(1, &texture_);
+    program_ = vao_ = vbo_ = texture_ = 0;
+    capacity_ = 0;
+    atlasVersion_ = -1;
+}
+
+void GlSpriteBatch::UploadAtlasIfChanged() {
+    const UiAtlas& atlas = UiAtlas::Get();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    if (atlas.version() == atlasVersion_)
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, UiAtlas::kWidth, UiAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 atlas.pixels().data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlasVersion_ = atlas.version();
+}
+
+void GlSpriteBatch::Begin() {
+    glUseProgram(program_);
+    UploadAtlasIfChanged();
+}
+
+int GlSpriteBatch::Draw(const UiVertexList& vertices, const Matrix4x4& matrix, Blend blend) {
+    if (vertices.empty() || !program_)
+        return 0;
+    glBlendFunc(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glUniformMatrix4fv(matrix_, 1, GL_FALSE, matrix.m);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    size_t bytes = vertices.size() * sizeof(UiVertex);
+    if (bytes > capacity_) {
+        capacity_ = std::max(bytes, capacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    return 1;
+}

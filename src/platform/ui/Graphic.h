@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/UiVertex.h"
+
+class Canvas;
+class FieldReader;
+class RectTransform;
+
+// Something a canvas draws: a colour with alpha, an enabled switch and whether the pointer hit test sees it.
+// Subclasses fill the triangles of their rectangle in the element's own space.
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    // Multiplies the colour when drawn: a button's pressed or disabled look, leaving color to the game.
+    Color tint = Color::White();
+    bool enabled = true;
+    bool raycastTarget = true;
+
+    // Appends triangles in the element's own space (its rect()).
+    virtual void PopulateMesh(const Rect& rect, UiVertexList& out) const = 0;
+
+    RectTransform* rectTransform() const;
+    // The nearest canvas above the element.
+    Canvas* canvas() const;
+    // The colour's alpha only.
+    void SetAlpha(float alpha) { color.a = alpha; }
+
+    // Fields: color, enabled, raycastTarget.
+    void Configure(FieldReader& fields) override;
+    void OnCreated() override;
+};
