@@ -106,7 +106,7 @@ void Image::Configure(FieldReader& fields) {
         SetSprite(name);
     }
     std::string t;
-    fields.Read("type", t);
+    fields.Read("imageType", t);
     if (t == "Simple") {
         type = Type::Simple;
     } else if (t == "Sliced") {

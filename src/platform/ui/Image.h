@@ -28,7 +28,7 @@ public:
 
     void PopulateMesh(const Rect& rect, UiVertexList& out) const override;
 
-    // Fields: sprite (a sprite name), type ("Simple" | "Sliced" | "Filled"), fillAmount, preserveAspect,
+    // Fields: sprite (a sprite name), imageType ("Simple" | "Sliced" | "Filled"), fillAmount, preserveAspect,
     // pixelsPerUnit, nativeSize (true: take the sprite's size), and those of Graphic.
     void Configure(FieldReader& fields) override;
     void OnCreated() override;
