@@ -1,0 +1,63 @@
+// Every shipped level, played by the balancer against its stroke family: one case per level, so ctest runs
+// them side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/Balancer.h"
+#include "game/LevelTable.h"
+#include "platform/Resources.h"
+#include "platform/Templates.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr const char* kAssets = STROKEBLADE_SOURCE_DIR "/assets";
+
+// Level indices of the shipped level table; read while the cases are generated.
+std::vector<int> ShippedLevelIndices() {
+    Resources::SetRoot(kAssets);
+    std::optional<LevelTable> table = LevelTable::Load("Default");
+    std::vector<int> indices;
+    if (table) {
+        for (size_t i = 0; i < table->levelNames.size(); ++i)
+            indices.push_back(static_cast<int>(i));
+    }
+    return indices;
+}
+
+class ShippedLevelBalance : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        Resources::SetRoot(kAssets);
+        Templates::ClearCache();
+    }
+    void TearDown() override { Templates::ClearCache(); }
+};
+
+TEST_P(ShippedLevelBalance, SomeStrokeWinsAndDrawingNothingDoesNot) {
+    TempDir data;
+    LevelSimulator::Options options;
+    options.dataDir = data.str();
+    Balancer balancer(options);
+    Balancer::LevelReport report = balancer.Run(GetParam());
+    const std::string figures = Balancer::ToJson(report);
+    EXPECT_FALSE(report.levelName.empty()) << figures;
+    EXPECT_EQ(report.wins + report.losses + report.draws,
+              static_cast<int>(Balancer::StrokeFamily(options.width, options.height).size()))
+        << figures;
+    EXPECT_GT(report.wins, 0) << "no stroke of the family wins: " << figures;
+    EXPECT_FALSE(report.nothingWins) << "drawing nothing wins: " << figures;
+}
+
+INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelBalance, ::testing::ValuesIn(ShippedLevelIndices()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+
+TEST(ShippedLevelTable, HoldsAtLeastTwelveLevels) {
+    EXPECT_GE(ShippedLevelIndices().size(), 12u);
+}
+
+}  // namespace
