@@ -7,6 +7,7 @@
 #include "fighters/ParticleEffect.h"
 #include "fighters/Player.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/render/ParticleSystem.h"
 
 void RegisterFighterComponents() {
     RegisterFighterEquipmentComponents();
@@ -14,5 +15,7 @@ void RegisterFighterComponents() {
     ComponentRegistry::Register<Level>("Level");
     ComponentRegistry::Register<Ground>("Ground");
     ComponentRegistry::Register<ParticleEffect>("ParticleEffect");
+    // The effect templates carry the particles their ParticleEffect plays.
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<BloodEffect>("BloodEffect");
 }
