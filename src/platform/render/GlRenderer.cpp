@@ -482,6 +482,8 @@ void GlRenderer::DrawDrawableMeshes(const Matrix4x4& viewProj) {
         if (!begun) {
             sprites_.Begin();
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            // Two-sided meshes list each triangle in both windings: culling draws each exactly once.
+            glEnable(GL_CULL_FACE);
             begun = true;
         }
         Matrix4x4 mvp = viewProj * Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
@@ -490,6 +492,7 @@ void GlRenderer::DrawDrawableMeshes(const Matrix4x4& viewProj) {
         glDrawArrays(GL_TRIANGLES, 0, b.count);
         ++drawCalls_;
     }
+    glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::ReleaseStaleDrawables(bool all) {
