@@ -5,11 +5,35 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+struct FaultHook {
+    std::mutex mutex;
+    AtomicWriteFaultHook hook;
+};
+
+FaultHook& Hook() {
+    static FaultHook hook;
+    return hook;
+}
+
+AtomicWriteFaultHook CurrentHook() {
+    std::lock_guard lock(Hook().mutex);
+    return Hook().hook;
+}
+
+// Whether step may go ahead; an injected failure sets errno as the real failure would.
+bool Allowed(const AtomicWriteFaultHook& hook, AtomicWriteStep step, const std::string& path) {
+    if (!hook || hook(step, path))
+        return true;
+    errno = step == AtomicWriteStep::PartWritten ? ENOSPC : EIO;
+    return false;
+}
 
 std::string TemporaryPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -51,11 +75,23 @@ void SyncFolderOf(const std::string& path) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
     const std::string temp = TemporaryPathFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const AtomicWriteFaultHook hook = CurrentHook();
+    int fd = Allowed(hook, AtomicWriteStep::Create, path)
+                 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
+                 : -1;
     if (fd < 0)
         return Fail(error, "cannot create " + temp);
-    if (!WriteAll(fd, data) || ::fsync(fd) != 0) {
+    const std::size_t half = data.size() / 2;
+    const bool written = Allowed(hook, AtomicWriteStep::Write, path) && WriteAll(fd, data.substr(0, half)) &&
+                         Allowed(hook, AtomicWriteStep::PartWritten, path) && WriteAll(fd, data.substr(half));
+    if (!written || !Allowed(hook, AtomicWriteStep::Sync, path) || ::fsync(fd) != 0) {
         Fail(error, "cannot write " + temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (!Allowed(hook, AtomicWriteStep::Close, path)) {
+        Fail(error, "cannot close " + temp);
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -65,13 +101,20 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
         ::unlink(temp.c_str());
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!Allowed(hook, AtomicWriteStep::Rename, path) || ::rename(temp.c_str(), path.c_str()) != 0) {
         Fail(error, "cannot replace " + path);
         ::unlink(temp.c_str());
         return false;
     }
     SyncFolderOf(path);
+    // A crash here finds the new file; a failure cannot undo the rename, so it is not one.
+    Allowed(hook, AtomicWriteStep::FolderSynced, path);
     return true;
+}
+
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
+    std::lock_guard lock(Hook().mutex);
+    Hook().hook = std::move(hook);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,3 +13,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
 
 // The whole file, or none when it cannot be opened or read.
 std::optional<std::string> ReadFile(const std::string& path);
+
+// The steps of WriteFileAtomic, in order. PartWritten comes after half of the data is in the temporary file
+// (a failure there is a full disk); FolderSynced after the rename is durable.
+enum class AtomicWriteStep { Create, Write, PartWritten, Sync, Close, Rename, FolderSynced };
+
+// Test seam for crash-safety tests: called before each step with the path being replaced; returning false
+// makes that step fail as an I/O error would (a full disk at PartWritten). A test simulates a crash by ending
+// the process from the hook. Process-wide; an empty hook (the default) turns it off.
+using AtomicWriteFaultHook = std::function<bool(AtomicWriteStep step, const std::string& path)>;
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook);
