@@ -50,6 +50,19 @@ void PrintLevelLine(const Main& main) {
     std::fflush(stdout);
 }
 
+// One JSON line with the CPU time of the rendered frames (update and draw submission, without the swap).
+void PrintFrameStats(IWindow& window) {
+    const auto* gl = dynamic_cast<const SdlGlWindow*>(&window);
+    if (!gl || gl->frameStats().count() == 0) {
+        fmt::print("{{\"frameStats\":null}}\n");
+        return;
+    }
+    const FrameStats& s = gl->frameStats();
+    fmt::print("{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f}}}}}\n", s.count(),
+               s.MedianMs(), s.PercentileMs(0.9));
+    std::fflush(stdout);
+}
+
 // A built-in shape by name, or a stroke file; none (with the reason on stderr) when neither.
 std::optional<std::vector<Vec2>> LoadStroke(const std::string& spec, int width, int height) {
     if (std::optional<std::vector<Vec2>> shape = StrokeScript::BuiltIn(spec, width, height))
@@ -165,6 +178,8 @@ int main(int argc, char** argv) {
             app.RequestQuit();
     };
     int code = app.Run(host);
+    if (cmd->stats)
+        PrintFrameStats(app.window());
     // Scenes go before the process's static objects, which their components may still call.
     App::Routines().StopAll();
     SceneManager::Reset();

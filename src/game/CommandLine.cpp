@@ -40,6 +40,7 @@ std::string CommandLine::Usage() {
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
            "  --record DIR          write each level played as a replay file into DIR\n"
            "  --replay FILE         play a replay file back (saved progress is not touched)\n"
+           "  --stats               print the median CPU time of a rendered frame at exit\n"
            "  --help                this text\n";
 }
 
@@ -59,6 +60,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         long long n = 0;
         if (a == "--headless") {
             c.headless = true;
+        } else if (a == "--stats") {
+            c.stats = true;
         } else if (a == "--help" || a == "-h") {
             c.help = true;
         } else if (a == "--frames" || a == "--levels" || a == "--seed") {

@@ -177,7 +177,9 @@ void SdlGlWindow::Present() {
         return;
     MakeCurrent();
     renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
+    stats_.EndWork();
     SDL_GL_SwapWindow(window_);
+    stats_.BeginFrame();
 }
 
 bool SdlGlWindow::Screenshot(const std::string& path) {

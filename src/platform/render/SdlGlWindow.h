@@ -4,6 +4,7 @@
 
 #include "platform/IWindow.h"
 #include "platform/Vec2.h"
+#include "platform/render/FrameStats.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/SdlInput.h"
 
@@ -43,6 +44,8 @@ public:
     // Whether the window is SDL's offscreen surface rather than one on a display.
     bool offscreen() const { return offscreen_; }
     GlRenderer& renderer() { return renderer_; }
+    // CPU time of each presented frame without its swap (see FrameStats).
+    const FrameStats& frameStats() const { return stats_; }
     // Makes this window's GL context the current one (Present and Screenshot do it themselves).
     void MakeCurrent();
 
@@ -61,4 +64,5 @@ private:
     int drawableWidth_ = 0, drawableHeight_ = 0;
     SdlInput input_;
     GlRenderer renderer_;
+    FrameStats stats_;
 };

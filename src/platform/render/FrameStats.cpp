@@ -1,0 +1,35 @@
+#include "platform/render/FrameStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+FrameStats::FrameStats(size_t capacity) : capacity_(capacity) {
+    samples_.reserve(capacity);
+}
+
+double FrameStats::ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void FrameStats::BeginFrame() {
+    begin_ = ThreadCpuSeconds();
+}
+
+void FrameStats::EndWork() {
+    if (begin_ < 0.0 || samples_.size() >= capacity_)
+        return;
+    samples_.push_back(static_cast<float>(ThreadCpuSeconds() - begin_));
+    begin_ = -1.0;
+}
+
+double FrameStats::PercentileMs(double fraction) const {
+    if (samples_.empty())
+        return 0.0;
+    std::vector<float> sorted = samples_;
+    size_t k = static_cast<size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(sorted.size() - 1));
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+    return static_cast<double>(sorted[k]) * 1000.0;
+}

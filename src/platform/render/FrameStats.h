@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The main thread's CPU time of each rendered frame from the end of one buffer swap to the moment the next
+// frame's drawing has been submitted: input, fixed steps, the per-frame update, routines and the renderer's
+// GL calls, but not the swap, where a software rasterizer does its drawing. Thread CPU time, so waiting is
+// not counted. Samples go into storage reserved up front: recording allocates nothing.
+class FrameStats {
+public:
+    explicit FrameStats(size_t capacity = 1 << 16);
+
+    // After a swap: the next frame's work starts.
+    void BeginFrame();
+    // After the frame's drawing is submitted, before the swap.
+    void EndWork();
+
+    size_t count() const { return samples_.size(); }
+    // Milliseconds; 0 without samples. The fraction is 0.5 for the median.
+    double PercentileMs(double fraction) const;
+    double MedianMs() const { return PercentileMs(0.5); }
+
+    static double ThreadCpuSeconds();
+
+private:
+    std::vector<float> samples_;
+    size_t capacity_;
+    double begin_ = -1.0;
+};
