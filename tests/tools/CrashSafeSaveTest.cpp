@@ -93,8 +93,10 @@ Outcome RunInterrupted(const Start& start, Interruption at, Fault fault) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status))
-        return Outcome::Crashed;  // counted as a crash; the checks below then decide
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "the save itself crashed (signal " << WTERMSIG(status) << ")";
+        return Outcome::Crashed;
+    }
     switch (WEXITSTATUS(status)) {
         case kExitCrashed:
             return Outcome::Crashed;
@@ -102,8 +104,11 @@ Outcome RunInterrupted(const Start& start, Interruption at, Fault fault) {
             return Outcome::Failed;
         case kExitCompleted:
             return Outcome::Completed;
-        default:
+        case kExitNotReached:
             return Outcome::NotReached;
+        default:
+            ADD_FAILURE() << "the save ended with exit code " << WEXITSTATUS(status);
+            return Outcome::Crashed;
     }
 }
 
