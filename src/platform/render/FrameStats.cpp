@@ -6,6 +6,11 @@
 
 FrameStats::FrameStats(size_t capacity) : capacity_(capacity) {
     samples_.reserve(capacity);
+    renderSamples_.reserve(capacity);
+}
+
+void FrameStats::BeginRender() {
+    renderBegin_ = ThreadCpuSeconds();
 }
 
 double FrameStats::ThreadCpuSeconds() {
@@ -19,16 +24,18 @@ void FrameStats::BeginFrame() {
 }
 
 void FrameStats::EndWork() {
-    if (begin_ < 0.0 || samples_.size() >= capacity_)
+    if (begin_ < 0.0 || renderBegin_ < 0.0 || samples_.size() >= capacity_)
         return;
-    samples_.push_back(static_cast<float>(ThreadCpuSeconds() - begin_));
-    begin_ = -1.0;
+    double now = ThreadCpuSeconds();
+    samples_.push_back(static_cast<float>(now - begin_));
+    renderSamples_.push_back(static_cast<float>(now - renderBegin_));
+    begin_ = renderBegin_ = -1.0;
 }
 
-double FrameStats::PercentileMs(double fraction) const {
-    if (samples_.empty())
+double FrameStats::Percentile(const std::vector<float>& samples, double fraction) {
+    if (samples.empty())
         return 0.0;
-    std::vector<float> sorted = samples_;
+    std::vector<float> sorted = samples;
     size_t k = static_cast<size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(sorted.size() - 1));
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
     return static_cast<double>(sorted[k]) * 1000.0;

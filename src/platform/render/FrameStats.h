@@ -13,18 +13,25 @@ public:
 
     // After a swap: the next frame's work starts.
     void BeginFrame();
+    // Before the renderer starts on the frame.
+    void BeginRender();
     // After the frame's drawing is submitted, before the swap.
     void EndWork();
 
     size_t count() const { return samples_.size(); }
     // Milliseconds; 0 without samples. The fraction is 0.5 for the median.
-    double PercentileMs(double fraction) const;
+    double PercentileMs(double fraction) const { return Percentile(samples_, fraction); }
     double MedianMs() const { return PercentileMs(0.5); }
+    // The renderer's part alone (its GL calls, from BeginRender to EndWork).
+    double RenderMedianMs() const { return Percentile(renderSamples_, 0.5); }
 
     static double ThreadCpuSeconds();
 
 private:
+    static double Percentile(const std::vector<float>& samples, double fraction);
     std::vector<float> samples_;
+    std::vector<float> renderSamples_;
     size_t capacity_;
     double begin_ = -1.0;
+    double renderBegin_ = -1.0;
 };

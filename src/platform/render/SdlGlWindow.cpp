@@ -176,6 +176,7 @@ void SdlGlWindow::Present() {
     if (!window_)
         return;
     MakeCurrent();
+    stats_.BeginRender();
     renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
     stats_.EndWork();
     SDL_GL_SwapWindow(window_);
