@@ -12,6 +12,7 @@
 #include "fighters/FighterComponents.h"
 #include "fighters/Level.h"
 #include "fighters/Man.h"
+#include "fighters/Sword.h"
 #include "locus/LocusComponents.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/FieldReader.h"
@@ -169,18 +170,30 @@ void DuelHarness::StepFor(float seconds) {
         Step();
 }
 
-float DuelHarness::MaxPartSpeed() const {
+float DuelHarness::MaxPartSpeed(std::string* fastestName, float* droppedSwordSpeed) const {
     if (!level_)
         return 0.0f;
-    std::vector<Rigidbody*> bodies;
-    level_->gameObject()->GetComponentsInChildren<Rigidbody>(bodies);
+    bodies_.clear();
+    level_->gameObject()->GetComponentsInChildren<Rigidbody>(bodies_);
     float fastest = 0.0f;
-    for (const Rigidbody* rb : bodies) {
+    float fastestSword = 0.0f;
+    for (const Rigidbody* rb : bodies_) {
         const Vec3 v = rb->velocity();
         if (!Finite(v) || !Finite(rb->position()))
             return std::numeric_limits<float>::infinity();
-        fastest = std::max(fastest, v.Magnitude());
+        // A dropped sword has a body of its own; everything else is a body part.
+        if (rb->GetComponent<Sword>()) {
+            fastestSword = std::max(fastestSword, v.Magnitude());
+            continue;
+        }
+        if (v.Magnitude() > fastest) {
+            fastest = v.Magnitude();
+            if (fastestName)
+                *fastestName = rb->gameObject()->name;
+        }
     }
+    if (droppedSwordSpeed)
+        *droppedSwordSpeed = fastestSword;
     return fastest;
 }
 
@@ -268,7 +281,14 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
     for (int i = 1; i <= steps; ++i) {
         Step();
         const Vec3 c = fighter.SwordControlPosition();
-        f.maxPartSpeed = std::max(f.maxPartSpeed, MaxPartSpeed());
+        std::string fastestNow;
+        float swordNow = 0.0f;
+        const float speedNow = MaxPartSpeed(&fastestNow, &swordNow);
+        f.maxDroppedSwordSpeed = std::max(f.maxDroppedSwordSpeed, swordNow);
+        if (!(speedNow <= f.maxPartSpeed)) {
+            f.maxPartSpeed = speedNow;
+            f.fastestPart = fastestNow;
+        }
         if (!Finite(c) || !std::isfinite(f.maxPartSpeed)) {
             f.finite = false;
             break;
@@ -312,7 +332,8 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
     return f;
 }
 
-DuelHarness::StabilityFigures DuelHarness::RandomPaths(int count, unsigned seed, int pathsPerLevel) {
+DuelHarness::StabilityFigures DuelHarness::RandomPaths(int count, unsigned seed, int pathsPerLevel,
+                                                       float saneSpeed) {
     StabilityFigures f;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -343,7 +364,13 @@ DuelHarness::StabilityFigures DuelHarness::RandomPaths(int count, unsigned seed,
             ++f.nonFinitePaths;
             onLevel = pathsPerLevel;
         }
-        f.maxPartSpeed = std::max(f.maxPartSpeed, std::isfinite(p.maxPartSpeed) ? p.maxPartSpeed : 0.0f);
+        if (std::isfinite(p.maxPartSpeed) && p.maxPartSpeed > f.maxPartSpeed) {
+            f.maxPartSpeed = p.maxPartSpeed;
+            f.fastestPart = p.fastestPart;
+        }
+        if (p.maxPartSpeed > saneSpeed)
+            ++f.fastPaths;
+        f.maxDroppedSwordSpeed = std::max(f.maxDroppedSwordSpeed, p.maxDroppedSwordSpeed);
     }
     return f;
 }

@@ -9,6 +9,7 @@
 #include "services/IVibrator.h"
 
 class Level;
+class Rigidbody;
 #include "curves/ISpline3d.h"
 
 // Builds one level headless (no window, no sound) with the fighter settings of the main scene and drives the
@@ -65,6 +66,8 @@ public:
         // Seconds from the path's start until another fighter died / first lost a part (+infinity: never).
         float opponentDeathTime = 0.0f;
         float opponentCutTime = 0.0f;
+        std::string fastestPart;
+        float maxDroppedSwordSpeed = 0.0f;
     };
 
     struct StabilityFigures {
@@ -72,6 +75,11 @@ public:
         int nonFinitePaths = 0;
         float maxPartSpeed = 0.0f;
         int rebuilds = 0;
+        // Paths during which some part went faster than saneSpeed, and the fastest part's name.
+        int fastPaths = 0;
+        std::string fastestPart;
+        // Fastest sword that was dropped (it has its own body then).
+        float maxDroppedSwordSpeed = 0.0f;
     };
 
     explicit DuelHarness(Options options);
@@ -105,9 +113,10 @@ public:
     Vec3 BladePoint(const Player& fighter, float fraction) const;
     // Random curves in front of the hero; the level is rebuilt every pathsPerLevel paths (or when a fighter
     // has lost its sword arm).
-    StabilityFigures RandomPaths(int count, unsigned seed, int pathsPerLevel = 25);
+    StabilityFigures RandomPaths(int count, unsigned seed, int pathsPerLevel = 25, float saneSpeed = 50.0f);
     // Fastest linear speed of any body of the level now; +infinity when a pose or speed is not finite.
-    float MaxPartSpeed() const;
+    // A dropped sword's speed is given apart through droppedSwordSpeed.
+    float MaxPartSpeed(std::string* fastest = nullptr, float* droppedSwordSpeed = nullptr) const;
     bool AllFinite() const;
     // Parts of the fighter whose hit points have run out.
     static int CutPartCount(const Player& fighter);
@@ -128,4 +137,5 @@ private:
     Player* driven_ = nullptr;
     const ISpline3d* curve_ = nullptr;
     float playingTime_ = 0.0f;
+    mutable std::vector<Rigidbody*> bodies_;
 };

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// The goal rests at the end of the arm path this long (the game holds it there through the judge wait).
+constexpr float kCutTail = 0.3f;
 
 // A fighter-relative point: forward along its facing, up, and side (toward +z).
 Vec3 Local(const Player& p, float forward, float up, float side) {
@@ -85,11 +87,12 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
         const float dir = h.hero()->ToRight() ? 1.0f : -1.0f;
         DuelHarness::PathFigures f =
             h.FollowPath(*h.hero(),
-                         {h.BladePoint(*h.hero(), 0.6f), chest + Vec3(-dir * 0.5f, 0.3f, -0.1f),
-                          chest + Vec3(dir * 0.2f, -0.1f, 0.0f)},
+                         {h.BladePoint(*h.hero(), 0.6f), chest + Vec3(-dir * 0.45f, 0.15f, 0.0f), chest,
+                          chest + Vec3(dir * 0.4f, -0.05f, 0.0f)},
                          0.0f);
         c.killTime = f.opponentDeathTime;
         c.killPathDuration = f.duration;
+        c.strongVibrations = h.vibrator().strong;
         c.hpAfterKillPath = h.enemy()->MainHp();
     }
     h.Rebuild();
@@ -97,42 +100,46 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
     {
         Player& enemy = *h.enemy();
         const Man::BodyParts& e = enemy.man->Parts();
-        const Vec3 forearm = e.rightForearm->position();
+        // A thrust along the line of the fight through the free (left) forearm, clear of the chest.
+        const Vec3 forearm = e.leftForearm->position();
+        const float dir = h.hero()->ToRight() ? 1.0f : -1.0f;
         DuelHarness::PathFigures f =
             h.FollowPath(*h.hero(),
-                         {h.BladePoint(*h.hero(), 0.6f), forearm + Vec3(0.0f, 0.35f, -0.05f),
-                          forearm + Vec3(0.0f, -0.3f, 0.05f)},
-                         0.0f);
+                         {h.BladePoint(*h.hero(), 0.6f), forearm + Vec3(-dir * 0.4f, 0.1f, 0.0f), forearm,
+                          forearm + Vec3(dir * 0.3f, -0.05f, 0.0f)},
+                         kCutTail);
         c.cutTime = f.opponentCutTime;
         c.cutPathDuration = f.duration;
         const Player::Hp& hp = enemy.CurrentHp();
-        const Rigidbody* cut = hp.rightUpperArm <= 0.0f  ? e.rightUpperArm
-                               : hp.rightForearm <= 0.0f ? e.rightForearm
-                               : hp.rightHand <= 0.0f    ? e.rightHand
-                                                         : nullptr;
+        const Rigidbody* cut = hp.leftUpperArm <= 0.0f  ? e.leftUpperArm
+                               : hp.leftForearm <= 0.0f ? e.leftForearm
+                               : hp.leftHand <= 0.0f    ? e.leftHand
+                                                        : nullptr;
         if (cut) {
             std::vector<const Rigidbody*> beyond;
-            if (cut == e.rightUpperArm)
-                beyond = {e.rightForearm, e.rightHand};
-            if (cut == e.rightForearm)
-                beyond = {e.rightHand};
-            auto spread = [&] {
-                float s = 0.0f;
-                for (const Rigidbody* b : beyond)
-                    s = std::max(s, Distance(cut, b));
-                return s;
-            };
+            if (cut == e.leftUpperArm)
+                beyond = {e.leftForearm, e.leftHand};
+            if (cut == e.leftForearm)
+                beyond = {e.leftHand};
             const float before = Distance(cut, e.chest);
-            c.beyondSpreadBefore = spread();
+            std::vector<float> beyondBefore;
+            for (const Rigidbody* r : beyond)
+                beyondBefore.push_back(Distance(r, e.chest));
             h.StepFor(1.0f);
+            c.beyondDrift = beyond.empty() ? 0.0f : std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < beyond.size(); ++i)
+                c.beyondDrift = std::min(c.beyondDrift, Distance(beyond[i], e.chest) - beyondBefore[i]);
             c.cutJointGone = cut->GetComponent<Joint>() == nullptr;
             c.cutPartDrift = Distance(cut, e.chest) - before;
-            c.beyondSpreadAfter = spread();
         }
     }
-    h.Rebuild();
-    h.StepFor(1.0f);
+    // The dying fighter alone, out of reach of the other's sword.
+    DuelHarness::Options apart = options;
+    apart.enemyShiftX = 8.0f;
+    DuelHarness alone(apart);
+    alone.StepFor(1.0f);
     {
+        DuelHarness& h = alone;
         Player& enemy = *h.enemy();
         enemy.DebugKill();
         const float start = h.time();
@@ -145,7 +152,6 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
         }
         c.expectedDropTime = std::log(5.0f) / h.settings().dyingSpeed;
     }
-    c.strongVibrations = h.vibrator().strong;
     return c;
 }
 
@@ -175,12 +181,12 @@ std::vector<std::string> TuningReport::ToJsonLines() const {
     }
     const CombatFigures& c = combat;
     lines.push_back(fmt::format(
-        R"({{"combat":{{"killTime":{:.3f},"killPathDuration":{:.3f},"hpAfterKillPath":{:.3f},"cutTime":{:.3f},"cutPathDuration":{:.3f},"cutJointGone":{},"cutPartDrift":{:.3f},"beyondSpreadBefore":{:.3f},"beyondSpreadAfter":{:.3f},"dropTime":{:.3f},"expectedDropTime":{:.3f},"strengthAtDrop":{:.3f},"strongVibrations":{}}}}})",
+        R"({{"combat":{{"killTime":{:.3f},"killPathDuration":{:.3f},"hpAfterKillPath":{:.3f},"cutTime":{:.3f},"cutPathDuration":{:.3f},"cutJointGone":{},"cutPartDrift":{:.3f},"beyondDrift":{:.3f},"dropTime":{:.3f},"expectedDropTime":{:.3f},"strengthAtDrop":{:.3f},"strongVibrations":{}}}}})",
         c.killTime, c.killPathDuration, c.hpAfterKillPath, c.cutTime, c.cutPathDuration, c.cutJointGone,
-        c.cutPartDrift, c.beyondSpreadBefore, c.beyondSpreadAfter, c.dropTime, c.expectedDropTime,
-        c.strengthAtDrop, c.strongVibrations));
+        c.cutPartDrift, c.beyondDrift, c.dropTime, c.expectedDropTime, c.strengthAtDrop, c.strongVibrations));
     lines.push_back(fmt::format(
-        R"({{"stability":{{"paths":{},"nonFinitePaths":{},"maxPartSpeed":{:.2f},"rebuilds":{}}}}})",
-        stability.paths, stability.nonFinitePaths, stability.maxPartSpeed, stability.rebuilds));
+        R"({{"stability":{{"paths":{},"nonFinitePaths":{},"maxPartSpeed":{:.2f},"fastestPart":"{}","fastPaths":{},"maxDroppedSwordSpeed":{:.2f},"rebuilds":{}}}}})",
+        stability.paths, stability.nonFinitePaths, stability.maxPartSpeed, stability.fastestPart,
+        stability.fastPaths, stability.maxDroppedSwordSpeed, stability.rebuilds));
     return lines;
 }

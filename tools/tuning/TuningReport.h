@@ -21,17 +21,17 @@ struct TuningReport {
         // The same for a path through the opponent's sword arm and its first cut part.
         float cutTime = 0.0f;
         float cutPathDuration = 0.0f;
-        // After the cut, 1 s later: how far the cut part moved from the chest (world units), and the largest
-        // distance between the cut part and the parts that hang from it, before and after.
+        // After the cut, 1 s later: how far the cut part and (the least of) the parts hanging from it moved
+        // away from the chest (world units).
         float cutPartDrift = 0.0f;
-        float beyondSpreadBefore = 0.0f;
-        float beyondSpreadAfter = 0.0f;
+        float beyondDrift = 0.0f;
         bool cutJointGone = false;
         // A killed fighter: seconds until it dropped the sword, the expected ln 5 / dyingSpeed, strength
         // then.
         float dropTime = 0.0f;
         float expectedDropTime = 0.0f;
         float strengthAtDrop = 0.0f;
+        // Strong vibrations of the torso path (one per death).
         int strongVibrations = 0;
     };
 
