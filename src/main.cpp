@@ -58,8 +58,10 @@ void PrintFrameStats(IWindow& window) {
         return;
     }
     const FrameStats& s = gl->frameStats();
-    fmt::print("{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f},\"renderMedianCpuMs\":{:.3f}}}}}\n",
-               s.count(), s.MedianMs(), s.PercentileMs(0.9), s.RenderMedianMs());
+    fmt::print(
+        "{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f},"
+        "\"renderMedianCpuMs\":{:.3f}}}}}\n",
+        s.count(), s.MedianMs(), s.PercentileMs(0.9), s.RenderMedianMs());
     std::fflush(stdout);
 }
 
