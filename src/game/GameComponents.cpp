@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "services/AdComponents.h"
 #include "services/SystemService.h"
 #include "sound/SoundComponents.h"
 #include "ui/FullScreenInputHandler.h"
@@ -23,6 +24,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");
+    RegisterAdComponents();
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");
     ComponentRegistry::Register<Oxnar::FullScreenInputHandler>("FullScreenInputHandler");
 }

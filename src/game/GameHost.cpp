@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Templates.h"
+#include "services/ScalabilityAdWrapper.h"
 #include "services/SystemService.h"
 #include "sound/SoundManager.h"
 
@@ -23,6 +24,7 @@ bool GameHost::Start() {
     }
     systemService_ = root_->GetComponentInChildren<Oxnar::HyperCasual::SystemService>(true);
     soundManager_ = root_->GetComponentInChildren<Oxnar::SoundManager>(true);
+    adWrapper_ = root_->GetComponentInChildren<Oxnar::ScalabilityAdWrapper>(true);
     if (onLevelFinished) {
         main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
     }
@@ -33,6 +35,8 @@ bool GameHost::Start() {
 void GameHost::Update(float dt) {
     if (soundManager_)
         soundManager_->Update();
+    if (adWrapper_)
+        adWrapper_->Update();
     if (systemService_)
         systemService_->ManualUpdate(dt);
     if (main_)
@@ -53,5 +57,8 @@ void GameHost::OnApplicationPause(bool paused) {
 }
 
 void GameHost::OnQuit() {
+    // Analytics and the service's file writes finish before the process ends.
+    if (systemService_)
+        systemService_->OnApplicationQuit();
     PlayerPrefs::Save();
 }

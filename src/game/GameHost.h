@@ -10,13 +10,15 @@ class Main;
 class GameObject;
 namespace Oxnar {
 class SoundManager;
-}
+class ScalabilityAdWrapper;
+}  // namespace Oxnar
 namespace Oxnar::HyperCasual {
 class SystemService;
 }
 
 // The game as the app loop sees it: loads the main scene and calls the components the engine drives
-// itself (the sound manager, the system service, then the game controller) in a fixed order.
+// itself (the sound manager, the ad bootstrap, the system service, then the game controller) in a fixed
+// order.
 class GameHost : public IGameHost {
 public:
     explicit GameHost(std::string mainScenePath = "Scenes/Main") : mainScenePath_(std::move(mainScenePath)) {}
@@ -39,4 +41,5 @@ private:
     Ref<Main> main_;
     Ref<Oxnar::HyperCasual::SystemService> systemService_;
     Ref<Oxnar::SoundManager> soundManager_;
+    Ref<Oxnar::ScalabilityAdWrapper> adWrapper_;
 };

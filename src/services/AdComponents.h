@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the advertising components for templates: "AdService", "ScalabilityAdWrapper", "HiddenCommand".
+// Registers the service components for templates: "AdService", "ScalabilityAdWrapper", "HiddenCommand" and
+// the consent dialog "GdprDialog".
 void RegisterAdComponents();

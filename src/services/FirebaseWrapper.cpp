@@ -275,6 +275,11 @@ void FirebaseWrapper::ManualUpdate() {
     sdk_->Poll();
 }
 
+void FirebaseWrapper::Flush() {
+    sdk_->WaitForPendingWork();
+    sdk_->Poll();
+}
+
 void FirebaseWrapper::QueueEvent(Event event) {
     if (!analyticsInitializing_ && !analyticsReady_)
         return;

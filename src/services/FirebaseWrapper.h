@@ -92,6 +92,9 @@ public:
     void Initialize(bool fetchForced, bool isInChina);
     // Main thread, once per rendered frame: lets the SDK hand back its finished work.
     void ManualUpdate();
+    // Shutdown: waits for the SDK's running dependency check and hands it back, so that queued events are
+    // sent if analytics turns out ready.
+    void Flush();
 
     void AddEvent(EventType eventType, std::vector<Param> parameters = {});
     void AddEvent(const std::string& customEventName, std::vector<Param> parameters = {});

@@ -90,7 +90,7 @@ float ResolutionScaler::UpdateResolution(float dpi, int msaa) {
         asset->renderScale = 1.0f;
         quality.mainLightShadowmapResolution = asset->mainLightShadowmapResolution;
     } else {
-        Log::Error("SetReso: no render-quality asset to apply; the rendering resolution alone was set");
+        Log::Warning("SetReso: no render-quality asset to apply; the rendering resolution alone was set");
     }
     activeAsset_ = assetIndex;
     if (apply_)

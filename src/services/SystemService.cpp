@@ -5,7 +5,17 @@
 #include "platform/App.h"
 #include "platform/FieldReader.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/Templates.h"
 #include "platform/Time.h"
+#include "platform/sdk/SdkRegistry.h"
+#include "services/AdService.h"
+#include "services/DebugMenuBase.h"
+#include "services/FpsView.h"
+#include "services/GdprDialog.h"
+#include "services/HiddenCommand.h"
+#include "services/StoreReview.h"
+#include "services/Vibrator.h"
 
 namespace Oxnar::HyperCasual {
 
@@ -41,6 +51,26 @@ std::vector<std::string> SplitTrace(const std::string& trace, int maxPieces) {
         pos = end;
     }
     return pieces;
+}
+
+struct RenderQualityAssets {
+    std::vector<RenderQualityAsset> urpAssets;
+    JSON_FIELDS(RenderQualityAssets, urpAssets)
+};
+
+// The scene's render-quality assets; a wrong one is logged and the assets stay as they were.
+void ReadRenderQualityAssets(FieldReader& f, std::vector<RenderQualityAsset>& out) {
+    const Json* j = f.Get("urpAssets");
+    if (!j)
+        return;
+    Json wrapper = Json::object();
+    wrapper["urpAssets"] = *j;
+    RenderQualityAssets assets;
+    std::string error;
+    if (JsonUtility::FromJson(JsonUtility::Dump(wrapper, false), assets, error))
+        out = std::move(assets.urpAssets);
+    else
+        Log::Error(f.source() + ": resolutionSettings.urpAssets: " + error);
 }
 
 }  // namespace
@@ -89,14 +119,20 @@ void SystemService::LoadServiceRecord() {
 
 // ---- Start-up ----
 
+SystemService::SystemService() = default;
+
 SystemService::~SystemService() {
     StopBackgroundWork();
 }
 
 void SystemService::Configure(FieldReader& f) {
     f.Read("reviewRequestTimeInSeconds", reviewRequestTimeInSeconds);
+    f.ReadRef("adService", adService);
+    f.ReadRef("hiddenCommand", hiddenCommand);
     FieldReader resolution = f.Nested("resolutionSettings");
     resolution.Read("defaultUrpDpi", resolutionSettings.defaultUrpDpi);
+    resolution.Read("minVmin", resolutionSettings.minVmin);
+    ReadRenderQualityAssets(resolution, resolutionSettings.urpAssets);
 }
 
 void SystemService::OnDestroy() {
@@ -124,11 +160,18 @@ void SystemService::ManualStart(const Entries& abTestEntries, std::function<void
     physicalWidth_ = Screen::width();
     physicalHeight_ = Screen::height();
     physicalDpi_ = Screen::dpi();
+    scaler_.SetPhysicalScreen(physicalWidth_, physicalHeight_, physicalDpi_);
+    // The vibrator looks for its device now, at start-up, rather than in the middle of a duel.
+    (void)TheVibrator();
+    if (hiddenCommand)
+        hiddenCommand->onMatch = [this] { ShowDebugMenu(); };
 
     fileWriter_ = std::make_unique<Oxnar::FileWriter>();
     analytics_ = std::make_unique<Oxnar::FirebaseWrapper>(*fileWriter_, "", std::move(analyticsSdk_));
+    adAnalytics_ = std::make_unique<FirebaseAdAnalytics>(*analytics_);
 
     LoadServiceRecord();
+    ApplyStoredQuality();
 
     if (!saveData_->testGroupAssigned) {
         InitializeAbTests(abTestEntries);
@@ -141,22 +184,77 @@ void SystemService::ManualStart(const Entries& abTestEntries, std::function<void
     startRoutineId_ = App::Routines().Start(CoStart(firstAccess_));
 }
 
+void SystemService::ApplyStoredQuality() {
+    const float inEffect = scaler_.UpdateResolution(saveData_->urpDpi, saveData_->msaa);
+    if (inEffect != saveData_->urpDpi) {
+        saveData_->urpDpi = inEffect;
+        Save();
+    }
+}
+
 Routine SystemService::CoStart(bool firstAccess) {
-    (void)firstAccess;
     // The ad-mediation SDK's start-up comes first; analytics follows it, and events reported in the meantime
     // wait in the wrapper's queue.
-    co_await Routine::NextFrame();
-    InitializeAnalytics(false);
+    bool isInChina = false;
+    bool needGdprDialog = false;
+    if (adService) {
+        co_await adService->CoStart(this, adAnalytics_.get());
+        if (firstAccess)
+            adService->TryUpdateConversionValue(saveData_->interstitialCount, saveData_->rewardedCount,
+                                                saveData_->firstOpenTime);
+        isInChina = adService->IsInChina();
+        needGdprDialog = adService->NeedGdprDialog();
+    } else {
+        co_await Routine::NextFrame();
+    }
+    InitializeAnalytics(isInChina);
+    if (needGdprDialog)
+        co_await CoShowGdprDialog();
     startRoutineId_ = 0;
 }
 
+Routine SystemService::CoShowGdprDialog() {
+    if (!Resources::Exists(kGdprDialogPath)) {
+        Log::Warning(std::string("SystemService: no consent dialog template ") + kGdprDialogPath);
+        co_return;
+    }
+    Ref<GameObject> dialogObject = Templates::Instantiate(kGdprDialogPath, transform());
+    Ref<GdprDialog> dialog = dialogObject ? dialogObject->GetComponentInChildren<GdprDialog>(true) : nullptr;
+    if (!dialog) {
+        GameObject::Destroy(dialogObject.Get());
+        co_return;
+    }
+    dialog->ShowBlackScreen();
+    co_await dialog->CoShow();
+    GameObject::Destroy(dialogObject.Get());
+    IAdMediationSdk& mediation = SdkRegistry::AdMediation();
+    mediation.SetHasUserConsent(true);
+    if (analytics_)
+        analytics_->AddEvent("ox_gdpr_accept");
+    Log::Info(std::string("Accept Gdpr: ") + (mediation.HasUserConsent() ? "True" : "False"));
+}
+
 void SystemService::ManualUpdate(float) {
+    const float unscaledDt = Time::unscaledDeltaTime();
     if (saveData_ && !AdPlaying())
-        saveData_->totalPlayTime += std::min(Time::unscaledDeltaTime(), Time::maximumDeltaTime());
+        saveData_->totalPlayTime += std::min(unscaledDt, Time::maximumDeltaTime());
+    if (adService)
+        adService->ManualUpdate();
     if (fileWriter_)
         fileWriter_->Poll();
     if (analytics_)
         analytics_->ManualUpdate();
+    if (fpsView_)
+        fpsView_->ManualUpdate(unscaledDt);
+    if (debugMenu_ && debugMenu_->Visible())
+        debugMenu_->ManualUpdate(Time::frameCount());
+}
+
+void SystemService::OnApplicationQuit() {
+    if (analytics_)
+        analytics_->Flush();
+    if (fileWriter_)
+        fileWriter_->WaitAll();
 }
 
 void SystemService::OnApplicationPause(bool paused) {
@@ -204,6 +302,8 @@ void SystemService::OnLevelFinished(const char* logWord, bool send, Oxnar::Fireb
         else
             analytics_->AddEvent(event.type, std::move(parameters));
     }
+    if (saveData_ && scaler_.TryChangeResolution(avgFrameTime, saveData_->urpDpi, saveData_->msaa))
+        Save();
 }
 
 // ---- Error forwarding ----
@@ -232,36 +332,106 @@ void SystemService::OnException(const std::string& logString, const std::string&
         analytics_->AddEvent("ox_exception", std::move(parameters));
 }
 
-// ---- Advertisements (stand-in until the ad service is wired in) ----
+// ---- Advertisements ----
 
-void SystemService::LoadRewarded() {
-    rewardedReady_ = true;
+bool SystemService::AdPlaying() const {
+    return adService && adService->Playing();
 }
 
-Routine SystemService::CoPlayAd(bool rewarded) {
-    bool shows = rewarded ? rewardedReady_ : adStandIn.interstitialShows;
-    lastAdShown_ = false;
-    lastRewardedReceived_ = false;
-    if (!shows)
-        co_return;
-    adPlaying_ = true;
-    if (!rewarded)
-        ++interstitialsShown_;
-    co_await Routine::Seconds(adStandIn.adSeconds);
-    adPlaying_ = false;
-    lastAdShown_ = true;
-    if (rewarded) {
-        lastRewardedReceived_ = adStandIn.rewardedGrants;
-        rewardedReady_ = false;
-    }
+bool SystemService::LastAdShown() const {
+    return adService && adService->LastAdShown();
+}
+
+bool SystemService::LastRewardedReceived() const {
+    return adService && adService->LastRewardedReceived();
+}
+
+bool SystemService::InterstitialReady() const {
+    return adService && adService->InterstitialReady();
+}
+
+bool SystemService::RewardedReady() const {
+    return adService && adService->RewardedReady();
+}
+
+void SystemService::LoadRewarded() {
+    if (adService)
+        adService->LoadRewarded();
+}
+
+void SystemService::HideBanner() {
+    if (adService)
+        adService->HideBanner();
+}
+
+void SystemService::ShowMediationDebugger() {
+    if (adService)
+        adService->ShowMediationDebugger();
 }
 
 Routine SystemService::CoShowInterstitial() {
-    return CoPlayAd(false);
+    if (saveData_ && !saveData_->reviewRequested &&
+        saveData_->totalPlayTime >= static_cast<double>(reviewRequestTimeInSeconds)) {
+        co_await CoRequestStoreReview();
+        co_return;
+    }
+    if (adService)
+        co_await adService->CoShowInterstitial();
+}
+
+Routine SystemService::CoRequestStoreReview() {
+    Log::Info(fmt::format("StoreReview: {} >= {}", saveData_->totalPlayTime, reviewRequestTimeInSeconds));
+    co_await StoreReview::CoRequestReview(storeReview);
+    if (analytics_)
+        analytics_->AddEvent("ox_store_review");
+    saveData_->reviewRequested = true;
+    Save();
 }
 
 Routine SystemService::CoShowRewarded() {
-    return CoPlayAd(true);
+    if (adService)
+        co_await adService->CoShowRewarded();
+}
+
+void SystemService::OnInterstitialAdEnd() {
+    if (!saveData_)
+        return;
+    ++saveData_->interstitialCount;
+    Save();
+    if (adService)
+        adService->TryUpdateConversionValue(saveData_->interstitialCount, saveData_->rewardedCount,
+                                            saveData_->firstOpenTime);
+}
+
+void SystemService::OnRewardedAdEnd() {
+    if (!saveData_)
+        return;
+    ++saveData_->rewardedCount;
+    Save();
+    if (adService)
+        adService->TryUpdateConversionValue(saveData_->interstitialCount, saveData_->rewardedCount,
+                                            saveData_->firstOpenTime);
+}
+
+// ---- Debug tools ----
+
+void SystemService::ShowDebugMenu() {
+    if (!debugMenu_) {
+        debugMenu_ = std::make_unique<Oxnar::DebugMenuBase>();
+        debugMenu_->ManualStart(this);
+    }
+    debugMenu_->Show();
+}
+
+void SystemService::SetEnableFpsView(bool enabled) {
+    if (!enabled) {
+        if (fpsView_)
+            fpsView_->Hide();
+        return;
+    }
+    if (!fpsView_)
+        fpsView_ = std::make_unique<Oxnar::FpsView>();
+    fpsView_->Show(this);
 }
 
 // ---- Vibration ----
@@ -277,14 +447,22 @@ void SystemService::SetEnableVibration(bool enabled) {
     Save();
 }
 
+Vibrator& SystemService::TheVibrator() const {
+    return vibrator ? *vibrator : Vibrator::Instance();
+}
+
+bool SystemService::HasVibrator() const {
+    return TheVibrator().Enabled;
+}
+
 void SystemService::VibrateWeak() {
     if (VibrationEnabled())
-        ++weakVibrations_;
+        TheVibrator().VibrateWeak();
 }
 
 void SystemService::VibrateStrong() {
     if (VibrationEnabled())
-        ++strongVibrations_;
+        TheVibrator().VibrateStrong();
 }
 
 }  // namespace Oxnar::HyperCasual

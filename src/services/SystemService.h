@@ -13,11 +13,24 @@
 #include "platform/Log.h"
 #include "platform/Routine.h"
 #include "platform/sdk/IAnalyticsSdk.h"
+#include "platform/sdk/IStoreReview.h"
 #include "services/FileWriter.h"
+#include "services/FirebaseAdAnalytics.h"
 #include "services/FirebaseWrapper.h"
 #include "services/IVibrator.h"
+#include "services/ResolutionScaler.h"
+#include "services/ResolutionSettings.h"
+
+namespace Oxnar {
+class HiddenCommand;
+class DebugMenuBase;
+class FpsView;
+}  // namespace Oxnar
 
 namespace Oxnar::HyperCasual {
+
+class AdService;
+class Vibrator;
 
 // The game's one way to everything that is not gameplay: the service record, analytics, A/B test groups,
 // level events, advertisements and vibration. The game controller calls ManualStart once, then reports each
@@ -68,10 +81,11 @@ public:
                     bannerCount, firstOpenTime)
     };
 
-    struct ResolutionSettings {
-        float defaultUrpDpi = 250.0f;
-    };
+    using ResolutionSettings = Oxnar::HyperCasual::ResolutionSettings;
 
+    static constexpr const char* kGdprDialogPath = "Oxnar/Prefabs/GdprDialog";
+
+    SystemService();
     ~SystemService() override;
     void Configure(FieldReader& fields) override;
     void OnDestroy() override;
@@ -82,6 +96,9 @@ public:
     void ManualStart(const Entries& abTestEntries, std::function<void()> onTestGroupAssign);
     void ManualUpdate(float deltaTime);
     void OnApplicationPause(bool paused);
+    // The application ends: finishes analytics' start-up check, sends what is queued and completes the
+    // file writes, so a short run loses nothing.
+    void OnApplicationQuit();
 
     // A/B test groups.
     void InitializeAbTests(const Entries& entries);
@@ -107,13 +124,33 @@ public:
     // Writes the service record to the preference store and the store to disk.
     void Save();
 
-    bool AdPlaying() const { return adPlaying_; }
-    bool LastAdShown() const { return lastAdShown_; }
-    bool LastRewardedReceived() const { return lastRewardedReceived_; }
+    // Advertisements, through the ad service (without one, nothing is shown and every flag reads false).
+    bool AdPlaying() const;
+    bool LastAdShown() const;
+    bool LastRewardedReceived() const;
+    bool InterstitialReady() const;
+    bool RewardedReady() const;
     void LoadRewarded();
-    bool RewardedReady() const { return rewardedReady_; }
+    void HideBanner();
+    void ShowMediationDebugger();
     Routine CoShowInterstitial();
     Routine CoShowRewarded();
+    // Count an advertisement that ended, save and report the conversion value (offered; the game does not
+    // call them, so the only conversion value reported is the first start's).
+    void OnInterstitialAdEnd();
+    void OnRewardedAdEnd();
+
+    // Debug tools.
+    void ShowDebugMenu();
+    void SetEnableFpsView(bool enabled);
+    Oxnar::DebugMenuBase* DebugMenu() { return debugMenu_.get(); }
+    Oxnar::FpsView* FpsOverlay() { return fpsView_.get(); }
+
+    // The rendering size and density now in effect.
+    int ScreenWidth() const { return scaler_.ScreenWidth(); }
+    int ScreenHeight() const { return scaler_.ScreenHeight(); }
+    float ScreenDpi() const { return scaler_.ScreenDpi(); }
+    const ResolutionScaler& Scaler() const { return scaler_; }
 
     double TotalPlayTime() const { return saveData_ ? saveData_->totalPlayTime : 0.0; }
     Oxnar::FirebaseWrapper* Analytics() { return analytics_.get(); }
@@ -124,7 +161,7 @@ public:
     bool FirstAccess() const { return firstAccess_; }
 
     // IVibrator
-    bool HasVibrator() const override { return false; }
+    bool HasVibrator() const override;
     bool VibrationEnabled() const override;
     void SetEnableVibration(bool enabled) override;
     void VibrateWeak() override;
@@ -137,29 +174,32 @@ public:
         return std::chrono::system_clock::now();
     };
 
-    // Stand-in advertisement outcomes until the ad service is wired in (tests set them).
-    struct AdStandIn {
-        bool interstitialShows = false;
-        bool rewardedGrants = false;
-        float adSeconds = 0.5f;
-    };
-    AdStandIn adStandIn;
-    int strongVibrations() const { return strongVibrations_; }
-    int weakVibrations() const { return weakVibrations_; }
-    int interstitialsShown() const { return interstitialsShown_; }
+    // Scene references.
+    AdService* adService = nullptr;
+    Oxnar::HiddenCommand* hiddenCommand = nullptr;
+    // The vibrator and the store-review API (none: the process-wide ones; tests set their own).
+    Oxnar::HyperCasual::Vibrator* vibrator = nullptr;
+    IStoreReview* storeReview = nullptr;
 
 private:
     void LoadServiceRecord();
     Routine CoStart(bool firstAccess);
-    Routine CoPlayAd(bool rewarded);
     void OnLevelFinished(const char* logWord, bool send, Oxnar::FirebaseWrapper::Event event);
     void OnLogReceived(const std::string& logString, const std::string& stackTrace, LogLevel type);
     void OnException(const std::string& logString, const std::string& stackTrace);
     void StopBackgroundWork();
+    void ApplyStoredQuality();
+    Routine CoShowGdprDialog();
+    Routine CoRequestStoreReview();
+    Oxnar::HyperCasual::Vibrator& TheVibrator() const;
 
     std::unique_ptr<IAnalyticsSdk> analyticsSdk_;
     std::unique_ptr<Oxnar::FileWriter> fileWriter_;
     std::unique_ptr<Oxnar::FirebaseWrapper> analytics_;
+    std::unique_ptr<FirebaseAdAnalytics> adAnalytics_;
+    ResolutionScaler scaler_{resolutionSettings};
+    std::unique_ptr<Oxnar::DebugMenuBase> debugMenu_;
+    std::unique_ptr<Oxnar::FpsView> fpsView_;
     std::optional<SaveData> saveData_;
     bool started_ = false;
     bool firstAccess_ = false;
@@ -174,14 +214,6 @@ private:
     int physicalWidth_ = 0;
     int physicalHeight_ = 0;
     float physicalDpi_ = 0.0f;
-
-    bool adPlaying_ = false;
-    bool lastAdShown_ = false;
-    bool lastRewardedReceived_ = false;
-    bool rewardedReady_ = false;
-    int strongVibrations_ = 0;
-    int weakVibrations_ = 0;
-    int interstitialsShown_ = 0;
 };
 
 }  // namespace Oxnar::HyperCasual

@@ -21,6 +21,8 @@
 #include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/input/EventSystem.h"
+#include "platform/sdk/LocalAdMediationSdk.h"
+#include "platform/sdk/SdkRegistry.h"
 #include "services/SystemService.h"
 #include "support/TempDir.h"
 #include "ui/MainUi.h"
@@ -58,6 +60,18 @@ protected:
         assets_.Write("LevelTables/Test.json", R"({"levelNames":["Duel"]})");
         assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
         assets_.Write("Levels/Duel.json", kLevel);
+        assets_.Write("Config/AdKeys.json", kAdKeys);
+        // The local mediation SDK, up at once; like a network without fill until a test offers ads.
+        LocalAdMediationSdk::Settings ads;
+        ads.initDelaySeconds = 0.0f;
+        ads.loadLatencySeconds = 0.1f;
+        ads.loadFailureRate = 1.0f;
+        ads.adSeconds = 0.5f;
+        ads.autoClose = true;
+        auto sdk = std::make_unique<LocalAdMediationSdk>(ads);
+        adSdk_ = sdk.get();
+        SdkRegistry::Reset();
+        SdkRegistry::SetAdMediation(std::move(sdk));
         Resources::SetRoot(assets_.str());
         Application::SetPersistentDataPath(data_.str());
         PlayerPrefs::Open(data_.str());
@@ -68,6 +82,14 @@ protected:
         EventSystem::Current().Reset();
         Templates::ClearCache();
         Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+        SdkRegistry::Reset();
+    }
+
+    // Ads fill; a rewarded one is watched to its end (granting the reward) or closed early.
+    void OfferAds(bool rewardedWatchedToEnd, float adSeconds = 0.5f) {
+        adSdk_->settings().loadFailureRate = 0.0f;
+        adSdk_->settings().adSeconds = adSeconds;
+        adSdk_->settings().autoCloseAfterSeconds = rewardedWatchedToEnd ? -1.0f : adSeconds * 0.5f;
     }
 
     // Runs the game for frames frames; perFrame runs at the start of each frame.
@@ -109,6 +131,7 @@ protected:
 
     TempDir assets_;
     TempDir data_;
+    LocalAdMediationSdk* adSdk_ = nullptr;
     GameHost host_{"Scenes/Test"};
     bool pointerDown = false;
     Vec2 pointerPos{};
@@ -265,8 +288,7 @@ TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
     Run(600, [&](int frame) {
         if (frame == 1) {
             main().interstitialInterval = 0.0f;
-            services().adStandIn.interstitialShows = true;
-            services().adStandIn.rewardedGrants = true;
+            OfferAds(true);
         }
         if (frame == 2)
             GiveCurves(100.0f);
@@ -278,7 +300,8 @@ TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
     });
     ASSERT_FALSE(outcomes.empty());
     EXPECT_TRUE(outcomes[0]);
-    EXPECT_EQ(services().interstitialsShown(), 0);
+    EXPECT_EQ(adSdk_->RewardedShows(), 1);
+    EXPECT_EQ(adSdk_->InterstitialShows(), 0);
     EXPECT_GE(timerAtEnd, 0.0f);
     EXPECT_LT(timerAtEnd, 0.05f);
     EXPECT_TRUE(main().saveData().IsUnlockedSword("NewSword"));
@@ -289,14 +312,14 @@ TEST_F(MainLoopTest, OverdueInterstitialFollowsALevelWithoutReward) {
     Run(400, [&](int frame) {
         if (frame == 1) {
             main().interstitialInterval = 0.0f;
-            services().adStandIn.interstitialShows = true;
+            OfferAds(false);
         }
         if (frame == 2)
             GiveCurves(1.0f);
         StrokeAt(frame, 5);
     });
     ASSERT_FALSE(outcomes.empty());
-    EXPECT_GE(services().interstitialsShown(), 1);
+    EXPECT_GE(adSdk_->InterstitialShows(), 1);
 }
 
 TEST_F(MainLoopTest, InterstitialTimerStopsWhileAnAdPlays) {
@@ -306,8 +329,7 @@ TEST_F(MainLoopTest, InterstitialTimerStopsWhileAnAdPlays) {
     Run(700, [&](int frame) {
         if (frame == 1) {
             main().interstitialInterval = 0.0f;
-            services().adStandIn.interstitialShows = true;
-            services().adStandIn.adSeconds = 2.0f;
+            OfferAds(true, 2.0f);
         }
         if (frame == 2)
             GiveCurves(1.0f);
@@ -390,12 +412,12 @@ TEST(EnemyBladeTest, NeverTheHerosOwnMaterial) {
         MaterialPtr table, hero, expected;
     };
     const Case cases[] = {
-        {blue, blue, red},       // same as the hero: the first default
-        {red, red, green},       // the hero's is the first default itself: the second
-        {nullptr, blue, red},    // the table names none: the first default
-        {nullptr, red, green},   // ...which is the hero's: the second
-        {green, blue, green},    // different: kept
-        {blue, nullptr, blue},   // a missing hero material replaces nothing
+        {blue, blue, red},      // same as the hero: the first default
+        {red, red, green},      // the hero's is the first default itself: the second
+        {nullptr, blue, red},   // the table names none: the first default
+        {nullptr, red, green},  // ...which is the hero's: the second
+        {green, blue, green},   // different: kept
+        {blue, nullptr, blue},  // a missing hero material replaces nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Main::ChooseEnemyBlade(c.table, c.hero, defaults), c.expected)

@@ -7,7 +7,9 @@ inline const char* kScene = R"({
   "name": "Main",
   "children": [
     { "name": "Camera", "position": [0, 1, -10], "components": [ { "type": "Camera" } ] },
-    { "name": "Services", "components": [ { "type": "SystemService" } ] },
+    { "name": "AdWrapper", "components": [ { "type": "ScalabilityAdWrapper", "bannerEnabled": false } ] },
+    { "name": "AdService", "components": [ { "type": "AdService" } ] },
+    { "name": "Services", "components": [ { "type": "SystemService", "adService": "AdService" } ] },
     { "name": "MainUi", "components": [ { "type": "MainUi" } ] },
     { "name": "Input", "components": [ { "type": "FullScreenInputHandler", "receiver": "Game", "camera": "Camera" } ] },
     { "name": "Locus", "components": [ { "type": "LocusDrawer" } ] },
@@ -16,6 +18,13 @@ inline const char* kScene = R"({
         "mainUi": "MainUi", "camera": "Camera", "inputHandler": "Input", "systemService": "Services",
         "locusDrawer": "Locus", "locusSettings": { "equalizeStep": 0.1 } } ] }
   ]
+})";
+
+// Keys of the right forms, so the ad service runs against the local mediation SDK.
+inline const char* kAdKeys = R"({
+  "mediationSdkKey": "test-mediation-key-0000000000000000000000000000000000000000000000000000000000000000000",
+  "interstitialAdUnitId": "00000000000000a1", "rewardedAdUnitId": "00000000000000b2", "bannerAdUnitId": "",
+  "conversionApiKey": "", "attributionAppToken": ""
 })";
 
 inline const char* kLevel = R"({

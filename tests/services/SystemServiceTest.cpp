@@ -9,9 +9,19 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Time.h"
+#include "platform/sdk/LocalAdMediationSdk.h"
+#include "platform/sdk/LocalSocialSdk.h"
+#include "platform/sdk/LocalStoreReview.h"
+#include "services/AdKeysManual.h"
+#include "services/AdService.h"
+#include "services/DebugMenuBase.h"
+#include "services/FpsView.h"
+#include "services/HiddenCommand.h"
 #include "services/SystemService.h"
+#include "services/Vibrator.h"
 #include "support/TempDir.h"
 
+using Oxnar::HyperCasual::AdService;
 using Oxnar::HyperCasual::SystemService;
 using AbTestEntry = SystemService::AbTestEntry;
 using Status = IAnalyticsSdk::DependencyStatus;
@@ -31,12 +41,14 @@ protected:
         App::Routines().StopAll();
         Time::Reset();
         Random::Seed(7);
+        Screen::Set(1080, 2340, 440);  // density 250 is below the screen's, so it stays in effect
         Application::SetPersistentDataPath(data_.str());
         PlayerPrefs::Open(data_.str());
     }
     void TearDown() override {
         App::Routines().StopAll();
         service_.reset();
+        Screen::Set(540, 960, 160);
         Application::SetPersistentDataPath("");
     }
 
@@ -48,6 +60,17 @@ protected:
         sdk_ = sdk.get();
         service_->SetAnalyticsSdk(std::move(sdk));
         service_->localClock = [this] { return now_; };
+        service_->storeReview = &review_;
+        service_->vibrator = &vibrator_;
+        if (withAds_) {
+            ads_ = std::make_unique<AdService>();
+            ads_->SetSdks(&adSdk_, &conversion_, &social_);
+            ads_->keysFactory = [] {
+                return std::unique_ptr<Oxnar::AdKeys>(
+                    std::make_unique<Oxnar::AdKeysManual>("key", "inter", "reward", "", "CONVERSIONKEY"));
+            };
+            service_->adService = ads_.get();
+        }
         service_->ManualStart(entries, [this] { ++assignCallbacks_; });
         return *service_;
     }
@@ -77,7 +100,52 @@ protected:
         return nullptr;
     }
 
+    // One rendered frame with the ad SDK: time, the SDK's callbacks, the routines, the service.
+    void AdFrame(float dt = 0.1f) {
+        Time::AdvanceFrame(dt);
+        adSdk_.Poll(dt);
+        App::Routines().Step(dt);
+        service_->ManualUpdate(dt);
+    }
+    void AdFrames(float seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.1f)); ++i)
+            AdFrame();
+    }
+    // Starts with an ad service whose SDK is up and whose interstitial is loaded.
+    SystemService& StartWithAds(const std::string& stored) {
+        withAds_ = true;
+        adSdk_.settings().initDelaySeconds = 0.2f;
+        adSdk_.settings().loadLatencySeconds = 0.2f;
+        adSdk_.settings().adSeconds = 1.0f;
+        adSdk_.InitializeSdk();
+        SystemService& s = StartWithStored(stored);
+        AdFrames(2.0f);
+        return s;
+    }
+
+    struct Plugin : IVibrationPlugin {
+        bool HasVibrator() override { return true; }
+        void Vibrate(int milliseconds) override { pulses.push_back(milliseconds); }
+        std::vector<int> pulses;
+    };
+
     TempDir data_;
+    bool withAds_ = false;
+    LocalAdMediationSdk adSdk_;
+    struct Conversion : IConversionSdk {
+        void RegisterAppForAdNetworkAttribution(const std::string&) override {}
+        void Connect(const std::string&) override {}
+        void UpdateConversionValue(const std::string&, int value) override { values.push_back(value); }
+        std::vector<int> values;
+    };
+    Conversion conversion_;
+    LocalSocialSdk social_;
+    LocalStoreReview review_;
+    Plugin plugin_;
+    std::chrono::system_clock::time_point vibrateNow_ =
+        std::chrono::system_clock::time_point(std::chrono::hours(1000));
+    Oxnar::HyperCasual::Vibrator vibrator_{plugin_, [this] { return vibrateNow_; }};
+    std::unique_ptr<AdService> ads_;
     std::unique_ptr<SystemService> service_;
     FakeAnalyticsSdk* sdk_ = nullptr;
     int assignCallbacks_ = 0;
@@ -149,9 +217,9 @@ TEST_F(SystemServiceTest, AStoredRecordIsVerifiedAndMissingKeysReadAsZero) {
     EXPECT_EQ(s.TotalPlayTime(), 12.5);
     EXPECT_EQ(assignCallbacks_, 0);
 
-    SystemService& kept = StartWithStored(R"({"msaa":4,"urpDpi":180.5,"testGroupAssigned":true})");
+    SystemService& kept = StartWithStored(R"({"msaa":4,"urpDpi":280.5,"testGroupAssigned":true})");
     EXPECT_EQ(kept.ServiceRecord()->msaa, 4);
-    EXPECT_EQ(kept.ServiceRecord()->urpDpi, 180.5f);
+    EXPECT_EQ(kept.ServiceRecord()->urpDpi, 280.5f);
 }
 
 TEST_F(SystemServiceTest, ACorruptRecordIsLoggedAndReplacedByANewOne) {
@@ -353,25 +421,30 @@ TEST_F(SystemServiceTest, TimeInTheBackgroundIsLeftOutOfTheLevelTime) {
 // ---- Play time ----
 
 TEST_F(SystemServiceTest, PlayTimeGrowsByTheClampedFrameTimeAndNotDuringAds) {
-    SystemService& s = StartWithStored(R"({"testGroupAssigned":true})");
+    SystemService& s = StartWithAds(R"({"testGroupAssigned":true})");
+    ASSERT_TRUE(s.InterstitialReady());
+    const double atStart = s.TotalPlayTime();
     Time::AdvanceFrame(0.25f);
     s.ManualUpdate(Time::deltaTime());
-    EXPECT_NEAR(s.TotalPlayTime(), 0.25, 1e-6);
+    EXPECT_NEAR(s.TotalPlayTime(), atStart + 0.25, 1e-6);
     Time::AdvanceFrame(10.0f);
     s.ManualUpdate(Time::deltaTime());
-    EXPECT_NEAR(s.TotalPlayTime(), 0.25 + Time::maximumDeltaTime(), 1e-6);
+    EXPECT_NEAR(s.TotalPlayTime(), atStart + 0.25 + Time::maximumDeltaTime(), 1e-6);
 
-    s.adStandIn.interstitialShows = true;
     App::Routines().Start(s.CoShowInterstitial());
     ASSERT_TRUE(s.AdPlaying());
     const double before = s.TotalPlayTime();
-    Time::AdvanceFrame(0.25f);
-    s.ManualUpdate(Time::deltaTime());
+    AdFrame(0.25f);
     EXPECT_EQ(s.TotalPlayTime(), before);
+    adSdk_.Close();
+    AdFrame();
+    EXPECT_FALSE(s.AdPlaying());
+    EXPECT_TRUE(s.LastAdShown());
+    EXPECT_GT(s.TotalPlayTime(), before);
     // Play time is stored whenever the record is saved.
     s.SetEnableVibration(true);
     EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey)
-                  .find("\"totalPlayTime\":" + fmt::format("{}", before)),
+                  .find("\"totalPlayTime\":" + fmt::format("{}", s.TotalPlayTime())),
               std::string::npos);
 }
 
@@ -424,15 +497,205 @@ TEST_F(SystemServiceTest, ExceptionsFromOtherThreadsOrAfterDestructionAreNotForw
 
 TEST_F(SystemServiceTest, TheVibrationSwitchIsSavedAndObeyed) {
     SystemService& s = Start();
+    EXPECT_TRUE(s.HasVibrator());
     s.VibrateStrong();
-    EXPECT_EQ(s.strongVibrations(), 1);
+    EXPECT_EQ(plugin_.pulses, std::vector<int>{100});
+    vibrateNow_ += std::chrono::milliseconds(100);
+    s.VibrateWeak();  // within 0.125 s of the last pulse
+    EXPECT_EQ(plugin_.pulses.size(), 1u);
+    vibrateNow_ += std::chrono::milliseconds(100);
+    s.VibrateWeak();
+    EXPECT_EQ(plugin_.pulses, (std::vector<int>{100, 5}));
     s.SetEnableVibration(false);
+    vibrateNow_ += std::chrono::seconds(1);
     s.VibrateStrong();
     s.VibrateWeak();
-    EXPECT_EQ(s.strongVibrations(), 1);
-    EXPECT_EQ(s.weakVibrations(), 0);
+    EXPECT_EQ(plugin_.pulses.size(), 2u);
     SystemService& again = Start();
     EXPECT_FALSE(again.VibrationEnabled());
+}
+
+// ---- Advertisements, store review and consent ----
+
+TEST_F(SystemServiceTest, AnalyticsWaitsForTheAdSdkAndTheFirstStartReportsTheConversionValue) {
+    withAds_ = true;
+    adSdk_.settings().initDelaySeconds = 0.5f;
+    adSdk_.InitializeSdk();
+    SystemService& s = Start();
+    s.OnLevelStart(true);
+    for (int i = 0; i < 3; ++i)
+        AdFrame();
+    sdk_->FinishCheck(Status::Available);
+    EXPECT_EQ(sdk_->checksStarted, 0);  // analytics waits for the mediation SDK
+    EXPECT_TRUE(conversion_.values.empty());
+    AdFrames(1.0f);
+    ASSERT_EQ(sdk_->checksStarted, 1);
+    sdk_->FinishCheck(Status::Available);
+    const std::vector<std::string> names = sdk_->Names();
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names[0], "property:test_group_0=");
+    EXPECT_EQ(names[3], "event:level_start");  // queued before analytics, sent after the properties
+    EXPECT_EQ(names[4], "event:app_open");
+    EXPECT_EQ(conversion_.values, std::vector<int>{0});
+}
+
+TEST_F(SystemServiceTest, InChinaAnalyticsStaysOffAndEventsAreDropped) {
+    withAds_ = true;
+    adSdk_.settings().initDelaySeconds = 0.1f;
+    adSdk_.settings().countryCode = "cn";
+    adSdk_.InitializeSdk();
+    SystemService& s = Start();
+    AdFrames(1.0f);
+    EXPECT_TRUE(ads_->IsInChina());
+    EXPECT_EQ(sdk_->checksStarted, 0);
+    s.OnLevelStart(true);
+    sdk_->FinishCheck(Status::Available);
+    EXPECT_TRUE(sdk_->calls.empty());
+    EXPECT_FALSE(s.Analytics()->AnalyticsReady());
+}
+
+TEST_F(SystemServiceTest, ConsentRequiredWithoutADialogTemplateSetsNoConsent) {
+    withAds_ = true;
+    adSdk_.settings().initDelaySeconds = 0.1f;
+    adSdk_.settings().consentDialogState = IAdMediationSdk::ConsentDialogState::Applies;
+    adSdk_.InitializeSdk();
+    Start();
+    AdFrames(1.0f);
+    EXPECT_TRUE(ads_->NeedGdprDialog());
+    sdk_->FinishCheck(Status::Available);
+    EXPECT_EQ(LastEvent("ox_gdpr_accept"), nullptr);
+    EXPECT_FALSE(adSdk_.HasUserConsent());
+}
+
+TEST_F(SystemServiceTest, TheReviewSlotRequestsTheReviewOnceThenInterstitialsFollow) {
+    SystemService& s = StartWithAds(R"({"testGroupAssigned":true,"totalPlayTime":2400})");
+    BringAnalyticsUp();
+    ASSERT_TRUE(s.InterstitialReady());
+    LogCapture log;
+    App::Routines().Start(s.CoShowInterstitial());
+    AdFrame();
+    EXPECT_EQ(review_.requests, 1);
+    EXPECT_EQ(review_.launches, 1);
+    EXPECT_FALSE(s.AdPlaying());
+    EXPECT_EQ(adSdk_.InterstitialShows(), 0);
+    EXPECT_TRUE(log.Contains("StoreReview: 240"));
+    EXPECT_TRUE(log.Contains(" >= 2400"));
+    EXPECT_TRUE(log.Contains("CoAndroidReview end : NoError"));
+    EXPECT_NE(LastEvent("ox_store_review"), nullptr);
+    EXPECT_TRUE(s.ServiceRecord()->reviewRequested);
+    EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey).find("\"reviewRequested\":true"),
+              std::string::npos);
+
+    App::Routines().Start(s.CoShowInterstitial());
+    EXPECT_TRUE(s.AdPlaying());
+    EXPECT_EQ(adSdk_.InterstitialShows(), 1);
+    EXPECT_EQ(review_.requests, 1);
+}
+
+TEST_F(SystemServiceTest, AStoreReviewErrorEndsTheRequestButCountsItAsDone) {
+    review_.requestError = IStoreReview::ErrorCode::ErrorRequestingFlow;
+    SystemService& s = StartWithStored(R"({"testGroupAssigned":true,"totalPlayTime":5000})");
+    LogCapture log;
+    App::Routines().Start(s.CoShowInterstitial());
+    App::Routines().Step(0.1f);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "RequestReviewFlow Error: ErrorRequestingFlow"));
+    EXPECT_EQ(review_.launches, 0);
+    EXPECT_TRUE(s.ServiceRecord()->reviewRequested);
+}
+
+TEST_F(SystemServiceTest, WithoutAnAdServiceNothingIsShownAndFlagsReadFalse) {
+    SystemService& s = StartWithStored(R"({"testGroupAssigned":true})");
+    const int id = App::Routines().Start(s.CoShowRewarded());
+    EXPECT_FALSE(App::Routines().IsRunning(id));
+    EXPECT_FALSE(s.AdPlaying());
+    EXPECT_FALSE(s.LastAdShown());
+    EXPECT_FALSE(s.LastRewardedReceived());
+    s.LoadRewarded();
+    EXPECT_FALSE(s.RewardedReady());
+}
+
+TEST_F(SystemServiceTest, AdEndCountersAreSavedAndReportedDuringTheFirstDay) {
+    SystemService& s = StartWithAds(R"({"testGroupAssigned":true})");
+    s.OnRewardedAdEnd();
+    s.OnInterstitialAdEnd();
+    EXPECT_EQ(s.ServiceRecord()->rewardedCount, 1);
+    EXPECT_EQ(s.ServiceRecord()->interstitialCount, 1);
+    EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey).find("\"rewardedCount\":1"),
+              std::string::npos);
+    // The stored record had no first-open time, so no conversion value can be dated.
+    EXPECT_TRUE(conversion_.values.empty());
+}
+
+// ---- Resolution and the debug tools ----
+
+TEST_F(SystemServiceTest, TheStoredQualityIsAppliedAndTheDensityInEffectStored) {
+    Screen::Set(720, 1280, 320);
+    SystemService& s = StartWithStored(R"({"testGroupAssigned":true,"urpDpi":200,"msaa":2})");
+    EXPECT_FLOAT_EQ(s.ServiceRecord()->urpDpi, 213.33333f);
+    EXPECT_EQ(s.ScreenWidth(), 480);
+    EXPECT_EQ(s.ScreenHeight(), 854);
+    EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey).find("\"urpDpi\":213.33"),
+              std::string::npos);
+    // A slow level lowers multisampling first and saves it.
+    s.OnLevelStart(false);
+    for (int i = 0; i < 10; ++i)
+        Time::AdvanceFrame(0.05f);
+    AdvanceSeconds(0.5);  // 50 ms per frame: 20 fps
+    s.OnLevelEnd(false);
+    EXPECT_EQ(s.ServiceRecord()->msaa, 1);
+    EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey).find("\"msaa\":1"), std::string::npos);
+}
+
+TEST_F(SystemServiceTest, TheTapCodeOpensTheDebugMenuWithTheGroups) {
+    Oxnar::HiddenCommand command;
+    command.SetPassword("19");
+    SystemService& s = [&]() -> SystemService& {
+        service_.reset();
+        service_ = std::make_unique<SystemService>();
+        service_->SetAnalyticsSdk(std::make_unique<FakeAnalyticsSdk>());
+        service_->hiddenCommand = &command;
+        PlayerPrefs::SetString(
+            SystemService::kSaveDataKey,
+            R"({"testGroupAssigned":true,"testGroupValues":["","EquipOnGet_on","Instruction_off"]})");
+        service_->ManualStart(GameEntries(), nullptr);
+        return *service_;
+    }();
+    EXPECT_EQ(s.DebugMenu(), nullptr);
+    command.OnPointer(true, {10, 10}, 900, 900);
+    command.OnPointer(false, {10, 10}, 900, 900);
+    command.OnPointer(true, {890, 890}, 900, 900);
+    ASSERT_NE(s.DebugMenu(), nullptr);
+    EXPECT_TRUE(s.DebugMenu()->Visible());
+    EXPECT_EQ(s.DebugMenu()->TestGroupText(), "0: \n1: EquipOnGet_on\n2: Instruction_off\n3: \n4: \n5: \n");
+    EXPECT_EQ(s.DebugMenu()->VersionsText().rfind("app: ", 0), 0u);
+    EXPECT_EQ(s.DebugMenu()->ResolutionText(),
+              fmt::format("{} x {} dpi={}", s.ScreenWidth(), s.ScreenHeight(), s.ScreenDpi()));
+
+    // The frame-rate toggle shows and hides the overlay; hiding first does nothing.
+    s.SetEnableFpsView(false);
+    EXPECT_EQ(s.FpsOverlay(), nullptr);
+    s.DebugMenu()->OnToggleFpsView(true);
+    ASSERT_NE(s.FpsOverlay(), nullptr);
+    Time::AdvanceFrame(1.0f / 60.0f);
+    s.ManualUpdate(Time::deltaTime());
+    EXPECT_EQ(s.FpsOverlay()->Text().rfind("AVG: ", 0), 0u);
+    s.DebugMenu()->OnToggleFpsView(false);
+    EXPECT_FALSE(s.FpsOverlay()->Visible());
+    s.DebugMenu()->OnClickClose();
+    EXPECT_FALSE(s.DebugMenu()->Visible());
+    service_.reset();
+}
+
+TEST(FpsViewTest, SteadyFramesReadNearTheRateAndAHitchPullsTheSpikeRateDown) {
+    Oxnar::FpsView view;
+    for (int i = 0; i < 600; ++i)
+        view.ManualUpdate(1.0f / 60.0f);
+    EXPECT_NEAR(view.AverageFps(), 60.0f, 0.1f);
+    EXPECT_NEAR(view.SpikeFps(), 60.0f, 0.1f);
+    view.ManualUpdate(0.5f);
+    // (0.5 - 1/60) * 0.05 added to the frame time gives about 24.5 fps; the 8th-power mean falls to about 3.
+    EXPECT_NEAR(view.AverageFps(), 24.5f, 0.5f);
+    EXPECT_LT(view.SpikeFps(), 4.0f);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(ResolutionScalerTest, WithoutAssetsOnlyTheResolutionIsSet) {
     EXPECT_EQ(scaler.ScreenWidth(), 614);
     EXPECT_EQ(scaler.ActiveAssetIndex(), -1);
     EXPECT_FLOAT_EQ(quality.renderScale, 0.5681818f);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "no render-quality asset"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no render-quality asset"));
 }
 
 TEST_F(ResolutionScalerTest, ControllerMovesOneStepPerLevel) {

@@ -41,6 +41,9 @@ public:
     virtual void CheckDependenciesAsync(std::function<void(DependencyStatus)> onComplete) = 0;
     // Main thread, once per rendered frame: hands finished background work back to its callbacks.
     virtual void Poll() = 0;
+    // Blocks until background work already started (the dependency check) has finished; Poll then hands
+    // it back. For shutdown, so a short run still reports what it queued.
+    virtual void WaitForPendingWork() {}
 
     virtual void LogEvent(const std::string& name) = 0;
     virtual void LogEvent(const std::string& name, const std::vector<Parameter>& parameters) = 0;

@@ -1,5 +1,8 @@
 #include "platform/sdk/LocalAdMediationSdk.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/Log.h"
 
 namespace {
@@ -11,6 +14,17 @@ constexpr int kErrorDisplay = -5201;
 }  // namespace
 
 LocalAdMediationSdk::LocalAdMediationSdk() : LocalAdMediationSdk(Settings{}) {}
+
+LocalAdMediationSdk::Settings LocalAdMediationSdk::GameSettings() {
+    Settings settings;
+    settings.autoClose = true;
+    const char* fail = std::getenv(kFailEnvironmentVariable);
+    if (fail && std::strcmp(fail, "1") == 0) {
+        settings.loadFailureRate = 1.0f;
+        Log::Info(std::string("LocalAdMediationSdk: ") + kFailEnvironmentVariable + "=1, every load fails");
+    }
+    return settings;
+}
 
 LocalAdMediationSdk::LocalAdMediationSdk(Settings settings)
     : settings_(std::move(settings)), random_(settings_.seed) {
@@ -83,8 +97,10 @@ void LocalAdMediationSdk::Show(const std::string& adUnitId, bool rewarded) {
         });
         return;
     }
-    screen_ = AdScreen{adUnitId, rewarded, settings_.adSeconds, settings_.adSeconds <= 0.0f,
-                       settings_.adSeconds <= 0.0f};
+    screen_ = AdScreen{
+        adUnitId, rewarded, settings_.adSeconds, settings_.adSeconds <= 0.0f, settings_.adSeconds <= 0.0f,
+        0.0f};
+    ++(rewarded ? rewardedShows_ : interstitialShows_);
     Queue([this, adUnitId, info, rewarded] {
         if (rewarded)
             events_.rewardedRevenuePaid.Invoke(adUnitId, info);
@@ -183,7 +199,15 @@ void LocalAdMediationSdk::Poll(float unscaledDeltaTime) {
         if (slot.secondsLeft <= 0.0f)
             FinishLoad(key, slot);
     }
-    if (screen_ && !screen_->watchedToEnd) {
+    AdvanceScreen(dt);
+    DeliverPending();
+}
+
+void LocalAdMediationSdk::AdvanceScreen(float dt) {
+    if (!screen_)
+        return;
+    screen_->secondsUp += dt;
+    if (!screen_->watchedToEnd) {
         screen_->secondsLeft -= dt;
         if (screen_->secondsLeft <= 0.0f) {
             screen_->secondsLeft = 0.0f;
@@ -191,7 +215,13 @@ void LocalAdMediationSdk::Poll(float unscaledDeltaTime) {
             screen_->watchedToEnd = true;
         }
     }
-    DeliverPending();
+    if (!settings_.autoClose)
+        return;
+    const bool closes = settings_.autoCloseAfterSeconds < 0.0f
+                            ? screen_->closeAvailable
+                            : screen_->secondsUp >= settings_.autoCloseAfterSeconds;
+    if (closes)
+        Close();
 }
 
 void LocalAdMediationSdk::DeliverPending() {

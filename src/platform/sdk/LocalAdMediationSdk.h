@@ -29,7 +29,19 @@ public:
         double revenuePerImpression = 0.002;
         std::string networkName = "LocalNetwork";
         std::uint32_t seed = 1;
+        // The stand-in's own player, for a build that draws no advertisement screen: closes the
+        // advertisement by itself autoCloseAfterSeconds after it came up, or as soon as its close button is
+        // up when that is negative. Off: a presenter or a test calls Close().
+        bool autoClose = false;
+        float autoCloseAfterSeconds = -1.0f;
     };
+
+    // The environment variable that makes every load of the game's stand-in fail ("1"), to try the game
+    // without advertisements.
+    static constexpr const char* kFailEnvironmentVariable = "STROKEBLADE_AD_FAIL";
+    // The settings of the game's own stand-in: it closes its advertisements itself, and every load fails
+    // when STROKEBLADE_AD_FAIL is 1.
+    static Settings GameSettings();
 
     // The advertisement on screen.
     struct AdScreen {
@@ -38,6 +50,7 @@ public:
         float secondsLeft = 0.0f;     // countdown shown to the player
         bool closeAvailable = false;  // the close button is up
         bool watchedToEnd = false;
+        float secondsUp = 0.0f;  // since it came up
     };
 
     struct Banner {
@@ -85,6 +98,9 @@ public:
     const std::string& SdkKey() const { return sdkKey_; }
     const Banner* FindBanner(const std::string& adUnitId) const;
     int LoadRequests() const { return loadRequests_; }
+    // Advertisements that came up on screen.
+    int InterstitialShows() const { return interstitialShows_; }
+    int RewardedShows() const { return rewardedShows_; }
 
 private:
     enum class SlotState { Empty, Loading, Ready };
@@ -102,6 +118,7 @@ private:
     AdInfo MakeInfo(const std::string& adUnitId, const char* placement) const;
     void Queue(std::function<void()> callback) { pending_.push_back(std::move(callback)); }
     void DeliverPending();
+    void AdvanceScreen(float dt);
 
     Settings settings_;
     std::mt19937 random_;
@@ -114,6 +131,8 @@ private:
     std::optional<AdScreen> screen_;
     bool debuggerOpen_ = false;
     int loadRequests_ = 0;
+    int interstitialShows_ = 0;
+    int rewardedShows_ = 0;
     std::vector<std::function<void()>> pending_;
     std::vector<std::function<void()>> delivering_;
 };

@@ -65,6 +65,11 @@ void LocalAnalyticsSdk::Poll() {
         callback(status);
 }
 
+void LocalAnalyticsSdk::WaitForPendingWork() {
+    if (check_.valid())
+        check_.wait();
+}
+
 void LocalAnalyticsSdk::WaitForCheck() {
     if (check_.valid())
         check_.wait();

@@ -25,6 +25,7 @@ public:
 
     void CheckDependenciesAsync(std::function<void(DependencyStatus)> onComplete) override;
     void Poll() override;
+    void WaitForPendingWork() override;
     void LogEvent(const std::string& name) override;
     void LogEvent(const std::string& name, const std::vector<Parameter>& parameters) override;
     void SetUserProperty(const std::string& key, const std::string& value) override;

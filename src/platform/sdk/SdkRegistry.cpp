@@ -4,6 +4,7 @@
 #include "platform/sdk/LocalAttributionSdk.h"
 #include "platform/sdk/LocalConversionSdk.h"
 #include "platform/sdk/LocalSocialSdk.h"
+#include "platform/sdk/LocalStoreReview.h"
 #include "platform/sdk/SdlVibrationPlugin.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct Instances {
     std::unique_ptr<IConversionSdk> conversion;
     std::unique_ptr<ISocialSdk> social;
     std::unique_ptr<IVibrationPlugin> vibration;
+    std::unique_ptr<IStoreReview> storeReview;
 };
 
 Instances& Get() {
@@ -31,7 +33,10 @@ Interface& OrLocal(std::unique_ptr<Interface>& slot) {
 }  // namespace
 
 IAdMediationSdk& SdkRegistry::AdMediation() {
-    return OrLocal<LocalAdMediationSdk>(Get().adMediation);
+    std::unique_ptr<IAdMediationSdk>& slot = Get().adMediation;
+    if (!slot)
+        slot = std::make_unique<LocalAdMediationSdk>(LocalAdMediationSdk::GameSettings());
+    return *slot;
 }
 IAttributionSdk& SdkRegistry::Attribution() {
     return OrLocal<LocalAttributionSdk>(Get().attribution);
@@ -44,6 +49,10 @@ ISocialSdk& SdkRegistry::Social() {
 }
 IVibrationPlugin& SdkRegistry::Vibration() {
     return OrLocal<SdlVibrationPlugin>(Get().vibration);
+}
+
+IStoreReview& SdkRegistry::StoreReview() {
+    return OrLocal<LocalStoreReview>(Get().storeReview);
 }
 
 void SdkRegistry::SetAdMediation(std::unique_ptr<IAdMediationSdk> sdk) {
@@ -60,6 +69,10 @@ void SdkRegistry::SetSocial(std::unique_ptr<ISocialSdk> sdk) {
 }
 void SdkRegistry::SetVibration(std::unique_ptr<IVibrationPlugin> plugin) {
     Get().vibration = std::move(plugin);
+}
+
+void SdkRegistry::SetStoreReview(std::unique_ptr<IStoreReview> review) {
+    Get().storeReview = std::move(review);
 }
 
 void SdkRegistry::Reset() {

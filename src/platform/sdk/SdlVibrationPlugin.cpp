@@ -15,6 +15,12 @@ void SdlVibrationPlugin::Open() {
     if (opened_)
         return;
     opened_ = true;
+    // Without a window (headless runs, tests) there is no player to feel a pulse, and starting SDL's device
+    // threads there would only disturb the run.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        Log::Info("Vibration: no window, haptics off");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
         Log::Info(std::string("Vibration: no haptics (") + SDL_GetError() + ")");
         return;
