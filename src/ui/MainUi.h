@@ -4,41 +4,65 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "ui/LevelComplete.h"
+
+class DownButton;
+class GameObject;
+class Image;
+class LevelIndexView;
+class Text;
+namespace Oxnar::HyperCasual {
+class Instruction;
+}
 
 // The in-game overlay: level number, sword-select button, instruction, level-complete picture and black
-// frame. This holds the show/hide state the level loop drives; the drawn elements hang off it.
+// frame. It also remembers what it was asked to show, so it reads the same with or without its elements
+// (tests and tools run it bare).
 class MainUi : public Component {
 public:
-    class LevelCompleteView {
-    public:
-        void Show() { shown_ = true; }
-        void Hide() { shown_ = false; }
-        bool IsShown() const { return shown_; }
-
-    private:
-        bool shown_ = false;
-    };
+    float blackFrameSpeed = 1.0f;
+    GameObject* viewRoot = nullptr;
+    Oxnar::HyperCasual::LevelComplete* levelComplete = nullptr;
+    Text* debugText = nullptr;
+    Image* blackFrame = nullptr;
+    DownButton* swordSelectButton = nullptr;
+    LevelIndexView* levelIndexView = nullptr;
+    Oxnar::HyperCasual::Instruction* instruction = nullptr;
 
     void ManualStart(std::function<void(const std::string&)> onSwordSelectButtonDown);
-    void ManualUpdate(float deltaTime) { (void)deltaTime; }
+    void ManualUpdate(float deltaTime);
 
-    void ShowSwordSelectButton() { swordSelectButtonShown_ = true; }
-    void HideSwordSelectButton() { swordSelectButtonShown_ = false; }
-    void ShowInstruction() { instructionShown_ = true; }
-    void HideInstruction() { instructionShown_ = false; }
-    void ShowBlackFrame() { blackFrameShown_ = true; }
-    void HideBlackFrame() { blackFrameShown_ = false; }
-    void ShowLevelIndex(int number) { levelNumber_ = number; }
+    void Show();
+    void Hide();
+    void ShowBlackFrame();
+    void HideBlackFrame();
+    void ShowLevelIndex(int index);
+    void ShowInstruction();
+    void HideInstruction();
+    void ShowSwordSelectButton();
+    void HideSwordSelectButton();
 
-    LevelCompleteView& LevelComplete() { return levelComplete_; }
+    // The scene's picture, or a stand-in without one.
+    Oxnar::HyperCasual::LevelComplete& LevelComplete() { return levelComplete ? *levelComplete : standIn_; }
+
+    bool Shown() const { return shown_; }
     bool SwordSelectButtonShown() const { return swordSelectButtonShown_; }
     bool InstructionShown() const { return instructionShown_; }
     bool BlackFrameShown() const { return blackFrameShown_; }
+    // The black frame's current alpha (0 without a frame).
+    float BlackFrameAlpha() const;
+    // The number last shown.
     int LevelNumber() const { return levelNumber_; }
 
+    // Fields: blackFrameSpeed, viewRoot (object path), levelComplete, debugText, blackFrame,
+    // swordSelectButton, levelIndexView, instruction (object paths with those components).
+    void Configure(FieldReader& fields) override;
+
 private:
-    std::function<void(const std::string&)> onSwordSelectButtonDown_;
-    LevelCompleteView levelComplete_;
+    void UpdateBlackFrame(float deltaTime);
+
+    Oxnar::HyperCasual::LevelComplete standIn_;
+    bool shown_ = false;
     bool swordSelectButtonShown_ = false;
     bool instructionShown_ = false;
     bool blackFrameShown_ = false;

@@ -1,0 +1,26 @@
+#include "ui/LevelComplete.h"
+
+#include <vector>
+
+#include "platform/FieldReader.h"
+#include "platform/GameObject.h"
+#include "platform/ui/Graphic.h"
+
+namespace Oxnar::HyperCasual {
+
+void LevelComplete::Configure(FieldReader& fields) {
+    fields.ReadRef("image", image);
+}
+
+void LevelComplete::SetShown(bool shown) {
+    shown_ = shown;
+    if (!image)
+        return;
+    static thread_local std::vector<Graphic*> graphics;
+    graphics.clear();
+    image->gameObject()->GetComponentsInChildren<Graphic>(graphics, true);
+    for (Graphic* g : graphics)
+        g->enabled = shown;
+}
+
+}  // namespace Oxnar::HyperCasual

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Component.h"
+
+class Graphic;
+
+namespace Oxnar::HyperCasual {
+
+// The level-complete picture. The picture may be made of several graphics (a banner with its caption):
+// every graphic on the picture's object and below it shows and hides together. Hidden when created.
+class LevelComplete : public Component {
+public:
+    Graphic* image = nullptr;
+
+    void Show() { SetShown(true); }
+    void Hide() { SetShown(false); }
+    bool IsShown() const { return shown_; }
+
+    // Fields: image (object path with a Graphic).
+    void Configure(FieldReader& fields) override;
+    void OnCreated() override { Hide(); }
+
+private:
+    void SetShown(bool shown);
+    bool shown_ = false;
+};
+
+}  // namespace Oxnar::HyperCasual

@@ -1,0 +1,37 @@
+#include "ui/SelectionLook.h"
+
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace SelectionLook {
+
+namespace {
+constexpr int kTopSortingOrder = 32767;
+
+void Renderers(GameObject& root, std::vector<MeshRenderer*>& out) {
+    out.clear();
+    root.GetComponentsInChildren<MeshRenderer>(out, true);
+}
+}  // namespace
+
+void DrawOnTop(GameObject& root) {
+    std::vector<MeshRenderer*> renderers;
+    Renderers(root, renderers);
+    for (MeshRenderer* r : renderers)
+        r->sortingOrder = kTopSortingOrder;
+}
+
+void ReplaceMaterials(GameObject& root, const MaterialPtr& material) {
+    if (!material)
+        return;
+    std::vector<MeshRenderer*> renderers;
+    Renderers(root, renderers);
+    for (MeshRenderer* r : renderers) {
+        for (MaterialPtr& slot : r->sharedMaterials)
+            slot = material;
+    }
+}
+
+}  // namespace SelectionLook

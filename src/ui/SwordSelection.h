@@ -1,0 +1,101 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Vec3.h"
+#include "platform/input/PointerEventData.h"
+#include "platform/render/Material.h"
+
+class BladeMaterialHolder;
+class Camera;
+class Canvas;
+class ColorSelectionItem;
+class DownButton;
+class IUnlockedItems;
+class RectTransform;
+class SwordSelectionItem;
+
+// The sword and blade-colour selection screen: the swords sit on a wheel about a centre below the visible
+// area and turn with inertia, damping and a bounce at both ends, by dragging or with two cursor buttons.
+// Touching an unlocked sword picks it (the owner then closes the screen); touching an unlocked colour
+// recolours every sword and keeps the screen open. Its canvas stands in the world in front of the camera.
+class SwordSelection : public Component,
+                       public IPointerDownHandler,
+                       public IPointerUpHandler,
+                       public IBeginDragHandler,
+                       public IDragHandler,
+                       public IEndDragHandler {
+public:
+    float angleX = 5.0f;
+    float angleY = 5.0f;
+    Vec3 swordPosition{0.0f, -200.0f, -50.0f};
+    float swordScale = 400.0f;
+    float rotationRadius = 1500.0f;
+    float rotationCenterOffset = -1500.0f;
+    float stepAngle = 5.0f;
+    float canvasWidthByPixel = 720.0f;
+    // Wide screens widen the canvas so that at least this many units fit vertically (0: off).
+    float minCanvasHeightByPixel = 0.0f;
+    float cameraDistance = 5.0f;
+    float rotationK = 1.0f;
+    float rotationD = 1.0f;
+    float rotationDownD = 8.0f;
+    float cursorSencitivity = 10.0f;
+    float bounciness = 0.2f;
+    Canvas* canvas = nullptr;
+    std::vector<SwordSelectionItem*> items;
+    std::vector<ColorSelectionItem*> colorItems;
+    RectTransform* rotationCenter = nullptr;
+    RectTransform* contentsRoot = nullptr;
+    DownButton* leftCursor = nullptr;
+    DownButton* rightCursor = nullptr;
+    MaterialPtr lockedMaterial;
+
+    // Empty until a sword is picked.
+    const std::string& SelectedSwordName() const { return selectedSwordName_; }
+    // Empty until a colour is picked.
+    const std::string& SelectedBladeMaterialName() const { return selectedBladeMaterialName_; }
+    float Rotation() const { return rotation_; }
+    float RotationSpeed() const { return rotationSpeed_; }
+    float AngleRange() const { return angleRange_; }
+    bool Down() const { return down_; }
+    int Cursor() const { return cursor_; }
+    void SetDown(bool down) { down_ = down; }
+    // Puts the wheel at an angle with a speed (tests and tools).
+    void SetRotation(float rotation, float speed) {
+        rotation_ = rotation;
+        rotationSpeed_ = speed;
+    }
+
+    void ManualStart(Camera* camera, const IUnlockedItems& saveData, const MaterialPtr& bladeMaterial,
+                     BladeMaterialHolder* bladeMaterialHolder);
+    void ManualUpdate(Camera* camera, float deltaTime);
+
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+    void OnBeginDrag(PointerEventData& e) override { (void)e; }
+    void OnDrag(PointerEventData& e) override;
+    void OnEndDrag(PointerEventData& e) override { (void)e; }
+
+    // Fields: the settings above by name; canvas, rotationCenter, contentsRoot, leftCursor, rightCursor
+    // (object paths), items and colorItems (arrays of object paths), lockedMaterial (a material name).
+    void Configure(FieldReader& fields) override;
+
+private:
+    void OnSelect(SwordSelectionItem& item);
+    void OnSelectColor(ColorSelectionItem& item);
+    void StartCursors();
+    void TurnWheel(float deltaTime);
+    void PlaceInFrontOf(const Camera& camera);
+
+    std::string selectedSwordName_;
+    std::string selectedBladeMaterialName_;
+    float rotationSpeed_ = 0.0f;
+    float rotation_ = 0.0f;
+    bool down_ = false;
+    int cursor_ = 0;
+    float angleRange_ = 0.0f;
+    BladeMaterialHolder* bladeMaterialHolder_ = nullptr;
+};
