@@ -10,6 +10,7 @@
 #include "fighters/Level.h"
 #include "game/CommandLine.h"
 #include "game/GameHost.h"
+#include "game/LevelEditor.h"
 #include "game/LevelSimulator.h"
 #include "game/Main.h"
 #include "game/PointerDriver.h"

@@ -7,6 +7,7 @@
 FrameStats::FrameStats(size_t capacity) : capacity_(capacity) {
     samples_.reserve(capacity);
     renderSamples_.reserve(capacity);
+    updateSamples_.reserve(capacity);
 }
 
 void FrameStats::BeginRender() {
@@ -29,6 +30,7 @@ void FrameStats::EndWork() {
     double now = ThreadCpuSeconds();
     samples_.push_back(static_cast<float>(now - begin_));
     renderSamples_.push_back(static_cast<float>(now - renderBegin_));
+    updateSamples_.push_back(static_cast<float>(renderBegin_ - begin_));
     begin_ = renderBegin_ = -1.0;
 }
 

@@ -24,6 +24,8 @@ public:
     double MedianMs() const { return PercentileMs(0.5); }
     // The renderer's part alone (its GL calls, from BeginRender to EndWork).
     double RenderMedianMs() const { return Percentile(renderSamples_, 0.5); }
+    // Everything before the renderer (input, fixed steps, update, routines).
+    double UpdateMedianMs() const { return Percentile(updateSamples_, 0.5); }
 
     static double ThreadCpuSeconds();
 
@@ -31,6 +33,7 @@ private:
     static double Percentile(const std::vector<float>& samples, double fraction);
     std::vector<float> samples_;
     std::vector<float> renderSamples_;
+    std::vector<float> updateSamples_;
     size_t capacity_;
     double begin_ = -1.0;
     double renderBegin_ = -1.0;
