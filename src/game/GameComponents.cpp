@@ -14,6 +14,7 @@
 #include "sound/SoundComponents.h"
 #include "ui/FullScreenInputHandler.h"
 #include "ui/MainUi.h"
+#include "ui/UiScreenComponents.h"
 
 void RegisterGameComponents() {
     RegisterRenderComponents();
@@ -24,6 +25,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
     ComponentRegistry::Register<MainUi>("MainUi");
+    RegisterUiScreenComponents();
     RegisterAdComponents();
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");
     ComponentRegistry::Register<Oxnar::FullScreenInputHandler>("FullScreenInputHandler");

@@ -18,12 +18,29 @@
 #include "platform/render/Camera.h"
 #include "sound/SoundManager.h"
 #include "ui/FullScreenInputHandler.h"
+#include "ui/IUnlockedItems.h"
 #include "ui/MainUi.h"
+#include "ui/NewSwordUi.h"
+#include "ui/SwordSelection.h"
 
 namespace {
 constexpr const char* kLevelIndexKey = "levelIndex";
 constexpr const char* kSaveDataKey = "saveData";
 constexpr float kSamePointEpsilonSq = 1e-10f;
+
+// The save data as the selection screen sees it.
+class SaveDataItems : public IUnlockedItems {
+public:
+    explicit SaveDataItems(const SaveData& save) : save_(save) {}
+    bool IsUnlockedSword(const std::string& name) const override { return save_.IsUnlockedSword(name); }
+    bool IsUnlockedBladeMaterial(const std::string& name) const override {
+        return save_.IsUnlockedBladeMaterial(name);
+    }
+    const std::string& UsingSwordName() const override { return save_.UsingSwordName(); }
+
+private:
+    const SaveData& save_;
+};
 }  // namespace
 
 void Main::Configure(FieldReader& f) {
@@ -115,6 +132,8 @@ void Main::Update(float dt) {
     }
     if (!systemService || !systemService->AdPlaying())
         interstitialTimer_ += dt;
+    if (swordSelection_)
+        UpdateSwordSelection(dt);
 }
 
 void Main::FixedUpdate(float dt) {
@@ -205,7 +224,62 @@ void Main::UpdateCamera(float deltaTime) {
     cameraController_->ManualUpdate(deltaTime);
 }
 
-void Main::OnSwordSelectButtonDown(const std::string&) {}
+// ---- Sword selection ----
+
+void Main::OnSwordSelectButtonDown(const std::string&) {
+    if (swordSelection_)
+        return;
+    GameObject* screen =
+        swordSelectionPrefab.empty() ? nullptr : Templates::Instantiate(swordSelectionPrefab, transform());
+    SwordSelection* selection = screen ? screen->GetComponent<SwordSelection>() : nullptr;
+    if (!selection) {
+        Log::Error("OnSwordSelectButtonDown: no SwordSelection in '" + swordSelectionPrefab + "'");
+        GameObject::Destroy(screen);
+        return;
+    }
+    swordSelection_ = selection;
+    selection->ManualStart(camera, SaveDataItems(saveData_),
+                           FindBladeMaterial(saveData_.UsingBladeMaterialName()), bladeMaterialHolder);
+    if (mainUi)
+        mainUi->Hide();
+    physicsPaused_ = true;
+}
+
+// Once a sword is picked: the hero takes the choice at once and it is saved; the enemy never keeps the
+// hero's blade colour. Then the screen closes.
+void Main::UpdateSwordSelection(float deltaTime) {
+    swordSelection_->ManualUpdate(camera, deltaTime);
+    std::string name = swordSelection_->SelectedSwordName();
+    if (name.empty())
+        return;
+    std::string blade = swordSelection_->SelectedBladeMaterialName();
+    if (blade.empty())
+        blade = saveData_.UsingBladeMaterialName();
+    if (name != saveData_.UsingSwordName() || blade != saveData_.UsingBladeMaterialName()) {
+        EquipHeroSword(name, blade);
+        saveData_.EquipSword(name, blade);
+        Player* enemy = PlayerAt(1);
+        MaterialPtr enemyMaterial = enemy ? enemy->BladeMaterial() : nullptr;
+        if (enemyMaterial && blade == enemyMaterial->name && defaultEnemyBladeMaterials.size() >= 2) {
+            enemyMaterial = blade == defaultEnemyBladeMaterials[0]->name ? defaultEnemyBladeMaterials[1]
+                                                                         : defaultEnemyBladeMaterials[0];
+        }
+        if (locusDrawer)
+            locusDrawer->SetMaterials(FindBladeMaterial(blade), enemyMaterial);
+        if (enemy)
+            enemy->EquipSword("", enemyMaterial);
+        SaveSaveData();
+    }
+    CloseSwordSelection();
+}
+
+void Main::CloseSwordSelection() {
+    GameObject::Destroy(swordSelection_->gameObject());
+    swordSelection_.Reset();
+    if (mainUi)
+        mainUi->Show();
+    physicsPaused_ = false;
+}
 
 // ---- Save data ----
 
@@ -253,27 +327,39 @@ bool Main::HasRewardedBladeMaterial() const {
     return !unlocked;
 }
 
-// The reward offer. Until the reward screen lands, the offer goes straight to the rewarded advertisement.
+// The reward offer after a win: the reward screen shows the enemy's new sword (in the player's colour) or,
+// when only its blade colour is new, a crystal in that colour. A sword offer takes precedence. The reward
+// is unlocked and saved only when the rewarded advertisement granted it.
 Routine Main::CoRewarded(RefBool& ret) {
     if (!HasRewardedSword() && !HasRewardedBladeMaterial())
         co_return;
+    if (mainUi)
+        mainUi->Hide();
+    StopAllSounds();
     physicsPaused_ = true;
+    Ref<GameObject> screenObject =
+        newSwordUiPrefab.empty() ? nullptr : Templates::Instantiate(newSwordUiPrefab, transform());
+    Ref<NewSwordUi> screen = screenObject ? screenObject->GetComponent<NewSwordUi>() : nullptr;
+    if (!screen)
+        Log::Error("CoRewarded: no NewSwordUi in '" + newSwordUiPrefab + "'");
     bool sword = HasRewardedSword();
+    std::string swordPath;
+    MaterialPtr material;
     if (sword) {
         Log::Info("RewardedSword " + enemyEquipSet_.swordPrefab.name);
+        swordPath = enemyEquipSet_.swordPrefab.path;
+        material = FindBladeMaterial(saveData_.UsingBladeMaterialName());
     } else {
         Log::Info("BladeCrystal");
+        material = enemyEquipSet_.bladeMaterial;
     }
-    bool gotten = false;
-    if (systemService) {
-        co_await systemService->CoShowRewarded();
-        gotten = systemService->LastRewardedReceived();
-    }
-    if (gotten) {
-        bool equipOnGet =
-            systemService->GetTestGroupBoolValue(abTestEntries_[static_cast<int>(AbTest::EquipOnGet)], false);
+    if (screen)
+        co_await screen->CoShow(camera, systemService, swordPath, material);
+    if (screen && screen->Gotten()) {
+        bool equipOnGet = systemService && systemService->GetTestGroupBoolValue(
+                                               abTestEntries_[static_cast<int>(AbTest::EquipOnGet)], false);
         ret.value = true;
-        if (sword) {
+        if (HasRewardedSword()) {
             saveData_.UnlockSword(enemyEquipSet_.swordPrefab.name);
             if (equipOnGet)
                 saveData_.EquipSword(enemyEquipSet_.swordPrefab.name, "");
@@ -284,7 +370,10 @@ Routine Main::CoRewarded(RefBool& ret) {
         }
         SaveSaveData();
     }
+    GameObject::Destroy(screenObject.Get());
     physicsPaused_ = false;
+    if (mainUi)
+        mainUi->Show();
 }
 
 // ---- Level loading ----
@@ -397,7 +486,8 @@ bool Main::LoadLevel() {
         level_ = placed;
     } else {
         // Every level from the table simulates in a fresh world, so it plays the same whatever was played
-        // before it (replays and balancing rely on that). Everything physical belongs to the level's template.
+        // before it (replays and balancing rely on that). Everything physical belongs to the level's
+        // template.
         PhysicsWorld::ResetCurrent();
         level_ = levelTable_ ? levelTable_->Instantiate(levelIndex_, transform()) : nullptr;
         loadedLevelIndex_ = levelIndex_;
@@ -407,7 +497,8 @@ bool Main::LoadLevel() {
         return false;
     Prefab heroSword = LoadSwordPrefab(saveData_.UsingSwordName());
     MaterialPtr heroBlade = FindBladeMaterial(saveData_.UsingBladeMaterialName());
-    MaterialPtr enemyBlade = ChooseEnemyBlade(enemyEquipSet_.bladeMaterial, heroBlade, defaultEnemyBladeMaterials);
+    MaterialPtr enemyBlade =
+        ChooseEnemyBlade(enemyEquipSet_.bladeMaterial, heroBlade, defaultEnemyBladeMaterials);
     int seVersion = systemService ? systemService->GetTestGroupIntValue(
                                         abTestEntries_[static_cast<int>(AbTest::SeVersion)], defaultSeVersion)
                                   : defaultSeVersion;

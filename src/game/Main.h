@@ -26,6 +26,7 @@ class BladeMaterialHolder;
 class Camera;
 class EnvScene;
 class MainUi;
+class SwordSelection;
 namespace Oxnar {
 class FullScreenInputHandler;
 }
@@ -59,8 +60,8 @@ public:
 
     static Prefab LoadSwordPrefab(const std::string& name);
     static Prefab LoadHelmetPrefab(const std::string& name);
-    // The enemy's blade: the table's, else defaults[0]; never the hero's own (then defaults[0], or defaults[1]
-    // when the hero's is defaults[0]).
+    // The enemy's blade: the table's, else defaults[0]; never the hero's own (then defaults[0], or
+    // defaults[1] when the hero's is defaults[0]).
     static MaterialPtr ChooseEnemyBlade(const MaterialPtr& tableBlade, const MaterialPtr& heroBlade,
                                         const std::vector<MaterialPtr>& defaults);
     // Re-equips the hero on the spot with a sword and blade material by name (the selection screen).
@@ -135,6 +136,8 @@ public:
     int levelsFinished() const { return levelsFinished_; }
     const EquipSet& enemyEquipSet() const { return enemyEquipSet_; }
     EnvScene* envScene() const { return envScene_.Get(); }
+    // The open selection screen, or none.
+    SwordSelection* swordSelection() const { return swordSelection_.Get(); }
 
     // Called once per finished level with whether it was won (the headless runner prints it).
     std::function<void(bool win)> onLevelFinished;
@@ -159,7 +162,14 @@ private:
     MaterialPtr FindBladeMaterial(const std::string& name) const;
     void UpdateCamera(float deltaTime);
     const Vec3& ViewVector() const;
+
+public:
+    // Opens the selection screen (the overlay's sword-select button).
     void OnSwordSelectButtonDown(const std::string& message);
+
+private:
+    void UpdateSwordSelection(float deltaTime);
+    void CloseSwordSelection();
     Player* PlayerAt(size_t i) const;
     bool PlayerDead(size_t i) const;
     bool LevelActive() const;
@@ -185,4 +195,5 @@ private:
     bool loadFailureLogged_ = false;
     std::vector<Vec3> cameraPoints_;
     Ref<EnvScene> envScene_;
+    Ref<SwordSelection> swordSelection_;
 };

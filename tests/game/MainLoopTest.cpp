@@ -26,6 +26,7 @@
 #include "services/SystemService.h"
 #include "support/TempDir.h"
 #include "ui/MainUi.h"
+#include "ui/NewSwordUi.h"
 
 namespace {
 
@@ -284,12 +285,18 @@ TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
     // The enemy carries a sword the player does not own; the interstitial is overdue (interval 0).
     assets_.Write("Swords/NewSword.json", R"({"name":"NewSword"})");
     assets_.Write("EquipTables/Test.json", R"({"entries":[{"levelIndex":0,"swordName":"NewSword"}]})");
+    assets_.Write("UI/NewSwordUi.json", R"({"name":"NewSwordUi","components":[{"type":"NewSwordUi"}]})");
     float timerAtEnd = -1.0f;
     Run(600, [&](int frame) {
         if (frame == 1) {
             main().interstitialInterval = 0.0f;
+            main().newSwordUiPrefab = "UI/NewSwordUi";
             OfferAds(true);
         }
+        // The reward screen is accepted as soon as the rewarded advertisement is ready.
+        NewSwordUi* screen = main().gameObject()->GetComponentInChildren<NewSwordUi>();
+        if (screen && services().RewardedReady())
+            screen->OnDownAccept();
         if (frame == 2)
             GiveCurves(100.0f);
         StrokeAt(frame, 5);

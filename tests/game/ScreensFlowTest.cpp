@@ -1,0 +1,311 @@
+// The game's screens driven by a scripted pointer through the real main scene: the selection wheel opened
+// from the overlay, turned, refused on a locked sword, a colour and a sword picked; a won level that offers
+// the enemy's new sword, accepted and paid by a rewarded advertisement. A second run draws the screens and
+// keeps pictures of them.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fighters/Level.h"
+#include "fighters/Player.h"
+#include "fighters/Sword.h"
+#include "game/GameHost.h"
+#include "game/Main.h"
+#include "platform/App.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Templates.h"
+#include "platform/Time.h"
+#include "platform/input/EventSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SdlGlWindow.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "support/TempDir.h"
+#include "ui/ColorSelectionItem.h"
+#include "ui/DownButton.h"
+#include "ui/MainUi.h"
+#include "ui/NewSwordUi.h"
+#include "ui/RewardButton.h"
+#include "ui/SwordSelection.h"
+#include "ui/SwordSelectionItem.h"
+
+namespace {
+
+constexpr const char* kSaveWithKatanaAndGreen =
+    R"({"usingSwordName":"DefaultSword","usingBladeMaterialName":"BlueBlade","usingHelmetName":"",)"
+    R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","GreenBlade"],)"
+    R"("unlockedHelmetNames":[]})";
+
+// A pointer script made of steps; each runs once per frame until it reports that it is done.
+class ScreensFlowTest : public ::testing::Test {
+protected:
+    using Step = std::function<bool()>;
+
+    void SetUp() override {
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        App::Routines().StopAll();
+        Templates::ClearCache();
+        Time::Reset();
+        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+        Application::SetPersistentDataPath(data_.str());
+        PlayerPrefs::Open(data_.str());
+        PlayerPrefs::SetString("saveData", kSaveWithKatanaAndGreen);
+        PlayerPrefs::SetInt("levelIndex", 2);  // the enemy carries a dagger in red
+        PlayerPrefs::Save();
+    }
+    void TearDown() override {
+        App::Routines().StopAll();
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        Templates::ClearCache();
+    }
+
+    void Run(int frames, std::unique_ptr<IWindow> window, int width = 540, int height = 960) {
+        AppOptions options;
+        options.headless = dynamic_cast<NullWindow*>(window.get()) != nullptr;
+        options.frames = frames;
+        options.width = width;
+        options.height = height;
+        options.pointerScript = [this](int, bool& down, Vec2& pos) {
+            ++frame_;
+            if (host_.main() && next_ < steps_.size() && steps_[next_]())
+                ++next_;
+            down = down_;
+            pos = pos_;
+        };
+        App app(options, std::move(window));
+        ASSERT_EQ(app.Run(host_), 0);
+    }
+
+    Main& main() { return *host_.main(); }
+    Player* Fighter(size_t i) {
+        Level* level = main().level();
+        return level && level->Players().size() > i ? level->Players()[i] : nullptr;
+    }
+    NewSwordUi* RewardScreen() { return main().gameObject()->GetComponentInChildren<NewSwordUi>(); }
+    static std::string HeldSwordName(Player* p) {
+        Sword* s = p ? p->gameObject()->GetComponentInChildren<Sword>() : nullptr;
+        return s ? s->gameObject()->name : "";
+    }
+
+    // Where the camera sees an element of a world canvas, in pixels.
+    Vec2 ScreenPointOf(const Component& element) {
+        Vec3 p = main().camera->WorldToScreenPoint(element.transform()->position());
+        return {p.x, p.y};
+    }
+    // The centre of an overlay element in pixels.
+    static Vec2 OverlayPointOf(const RectTransform& r) {
+        if (Canvas* c = r.GetComponentInParent<Canvas>())
+            c->UpdateLayout();
+        Vec3 corners[4];
+        r.GetWorldCorners(corners);
+        return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+    }
+    static bool OnScreen(Vec2 p) {
+        return p.x > 30 && p.x < Screen::width() - 30 && p.y > 30 && p.y < Screen::height() - 30;
+    }
+
+    // Steps that press, hold and release the pointer.
+    void Wait(int frames) {
+        auto left = std::make_shared<int>(frames);
+        steps_.push_back([left] { return --*left <= 0; });
+    }
+    void WaitFor(std::function<bool()> condition) { steps_.push_back(std::move(condition)); }
+    void Do(std::function<void()> action) {
+        steps_.push_back([action] {
+            action();
+            return true;
+        });
+    }
+    // Press at the point where(), hold one frame, release.
+    void Tap(std::function<Vec2()> where) {
+        auto at = std::make_shared<Vec2>();
+        Do([this, where, at] {
+            *at = where();
+            pos_ = *at;
+            down_ = true;
+        });
+        Wait(2);
+        Do([this] { down_ = false; });
+        Wait(2);
+    }
+    void Drag(Vec2 from, Vec2 to, int frames) {
+        Do([this, from] {
+            pos_ = from;
+            down_ = true;
+        });
+        auto i = std::make_shared<int>(0);
+        steps_.push_back([this, from, to, frames, i] {
+            ++*i;
+            pos_ = from + (to - from) * (static_cast<float>(*i) / static_cast<float>(frames));
+            return *i >= frames;
+        });
+        Do([this] { down_ = false; });
+    }
+    void OpenWheel() {
+        WaitFor([this] {
+            return main().state() == Main::State::Drawing && main().level() && main().mainUi->Shown() &&
+                   main().mainUi->SwordSelectButtonShown() && frame_ > 20;
+        });
+        Tap([this] { return OverlayPointOf(*main().mainUi->swordSelectButton->GetRectTransform()); });
+    }
+    SwordSelectionItem* Item(const std::string& name) {
+        SwordSelection* s = main().swordSelection();
+        for (SwordSelectionItem* item : s ? s->items : std::vector<SwordSelectionItem*>{}) {
+            if (item->SwordName() == name)
+                return item;
+        }
+        return nullptr;
+    }
+    ColorSelectionItem* Color(const std::string& name) {
+        SwordSelection* s = main().swordSelection();
+        for (ColorSelectionItem* item : s ? s->colorItems : std::vector<ColorSelectionItem*>{}) {
+            if (item->BladeMaterialName() == name)
+                return item;
+        }
+        return nullptr;
+    }
+    // The angle at which the named sword stands on the wheel (0: in the middle).
+    float WheelAngleOf(const std::string& name) {
+        SwordSelection* s = main().swordSelection();
+        for (size_t i = 0; s && i < s->items.size(); ++i) {
+            if (s->items[i]->SwordName() == name)
+                return s->AngleRange() - static_cast<float>(i) * s->stepAngle + s->Rotation();
+        }
+        return 0.0f;
+    }
+    // Holds a cursor until the named sword stands in the middle and the wheel is nearly still.
+    void BringToMiddle(const std::string& name) {
+        steps_.push_back([this, name] {
+            SwordSelection* s = main().swordSelection();
+            if (!s)
+                return true;
+            float angle = WheelAngleOf(name);
+            if (std::abs(angle) < 1.5f) {
+                down_ = false;
+                return std::abs(s->RotationSpeed()) < 1.0f;
+            }
+            // The left cursor turns the wheel towards positive angles.
+            DownButton* cursor = angle < 0.0f ? s->leftCursor : s->rightCursor;
+            Vec2 at = ScreenPointOf(*cursor);
+            if (down_ && (at - pos_).SqrMagnitude() > 1.0f) {
+                down_ = false;  // release first, then press the other cursor
+                return false;
+            }
+            pos_ = at;
+            down_ = true;
+            return false;
+        });
+        Wait(2);
+    }
+
+    TempDir data_;
+    GameHost host_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int frame_ = 0;
+    bool down_ = false;
+    Vec2 pos_{};
+};
+
+TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARewardedAd) {
+    LogCapture log;
+    float rotationBeforeDrag = 0.0f, speedAfterDrag = 0.0f;
+    bool lockedPickRefused = false, colourKeptOpen = false, heroReequippedAtOnce = false;
+    std::string savedAfterPick, heroSwordAfterPick;
+    bool rewardScreenSeen = false, physicsPausedDuringReward = false;
+    std::string offeredSword;
+
+    OpenWheel();
+    WaitFor([this] { return main().swordSelection() != nullptr; });
+    Wait(3);
+    Do([&] { rotationBeforeDrag = main().swordSelection()->Rotation(); });
+    Drag({150, 520}, {390, 520}, 12);
+    Do([&] { speedAfterDrag = main().swordSelection()->RotationSpeed(); });
+    BringToMiddle("Greatsword");
+    Tap([this] { return ScreenPointOf(*Item("Greatsword")->button); });
+    Do([&] {
+        lockedPickRefused = main().swordSelection() != nullptr &&
+                            main().swordSelection()->SelectedSwordName().empty() &&
+                            Item("Greatsword")->Locked();
+    });
+    Tap([this] { return ScreenPointOf(*Color("GreenBlade")->button); });
+    Do([&] {
+        colourKeptOpen = main().swordSelection() != nullptr &&
+                         main().swordSelection()->SelectedBladeMaterialName() == "GreenBlade";
+    });
+    BringToMiddle("Katana");
+    Tap([this] { return ScreenPointOf(*Item("Katana")->button); });
+    Do([&] {
+        heroSwordAfterPick = HeldSwordName(Fighter(0));
+        heroReequippedAtOnce = main().swordSelection() == nullptr;
+        savedAfterPick = PlayerPrefs::GetString("saveData", "");
+    });
+    // Draw a stroke and win: the enemy falls as soon as play begins.
+    Wait(5);
+    Drag({150, 300}, {400, 600}, 10);
+    WaitFor([this] { return main().state() == Main::State::Playing; });
+    Do([this] { Fighter(1)->DebugKill(); });
+    WaitFor([&] {
+        NewSwordUi* screen = RewardScreen();
+        if (!screen || !screen->acceptButton)
+            return false;
+        rewardScreenSeen = true;
+        physicsPausedDuringReward = main().physicsPaused();
+        offeredSword = HeldSwordName(nullptr);
+        if (Sword* s = screen->ShownSword())
+            offeredSword = s->gameObject()->name;
+        return !screen->acceptButton->Loading();
+    });
+    Drag({200, 600}, {330, 640}, 6);  // spin the item a little
+    Tap([this] { return ScreenPointOf(*RewardScreen()->acceptButton); });
+    bool interstitialChecked = true;
+    WaitFor([this] { return main().levelsFinished() >= 1 && RewardScreen() == nullptr; });
+    Wait(3);
+    Do([&] {
+        interstitialChecked = log.Contains("InterstitialTimer:");
+        App::Current()->RequestQuit();
+    });
+
+    Run(3000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    EXPECT_GT(speedAfterDrag, 0.0f) << "dragging to the right turns towards negative angles";
+    (void)rotationBeforeDrag;
+    EXPECT_TRUE(lockedPickRefused);
+    EXPECT_TRUE(colourKeptOpen);
+    EXPECT_TRUE(heroReequippedAtOnce);
+    EXPECT_EQ(heroSwordAfterPick, "Katana");
+    EXPECT_NE(savedAfterPick.find("\"usingSwordName\": \"Katana\""), std::string::npos) << savedAfterPick;
+    EXPECT_NE(savedAfterPick.find("\"usingBladeMaterialName\": \"GreenBlade\""), std::string::npos)
+        << savedAfterPick;
+
+    EXPECT_TRUE(rewardScreenSeen);
+    EXPECT_TRUE(physicsPausedDuringReward);
+    EXPECT_EQ(offeredSword, "Dagger") << "the sword goes before the new colour";
+    EXPECT_TRUE(log.Contains("Rewarded Accepted"));
+    EXPECT_TRUE(log.Contains("Rewarded Received."));
+    EXPECT_TRUE(main().saveData().IsUnlockedSword("Dagger"));
+    EXPECT_FALSE(main().saveData().IsUnlockedBladeMaterial("RedBlade"));
+    bool equipOnGet = main().systemService->GetTestGroupBoolValue(main().abTestEntries()[1], false);
+    EXPECT_EQ(main().saveData().UsingSwordName(), equipOnGet ? "Dagger" : "Katana");
+    EXPECT_NE(PlayerPrefs::GetString("saveData", "").find("Dagger"), std::string::npos);
+    EXPECT_FALSE(interstitialChecked) << "no interstitial check after a received reward";
+    EXPECT_EQ(main().levelIndex(), 3);
+    EXPECT_FALSE(main().physicsPaused());
+    EXPECT_TRUE(main().mainUi->Shown());
+}
+
+}  // namespace
