@@ -24,16 +24,17 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-// Gains of the kind the main scene carries, so the step does the work it does in play.
+// The main scene's gains, so the step does the work it does in play.
 Player::Settings DuelSettings() {
     Player::Settings s;
-    s.pelvisPositionPidSettings = {430, 10, 40};
-    s.pelvisRotationPidSettings = {100, 0, 10};
-    s.legPositionPidSettings = {140, 7, 11};
-    s.headPidSettings = {440, 2, 4};
-    s.footRotationPidSettings = {40, 0, 7};
-    s.swordPositionPidSettings = {1850, 70, 63};
-    s.swordRotationPidSettings = {290, 0, 22};
+    s.attack = 4.0f;
+    s.pelvisPositionPidSettings = {1380, 10.8f, 64.9f};
+    s.pelvisRotationPidSettings = {89.5f, 0, 8.48f};
+    s.legPositionPidSettings = {341, 7.21f, 7.02f};
+    s.headPidSettings = {297, 1.48f, 1.76f};
+    s.footRotationPidSettings = {86.6f, 3.89f, 8.79f};
+    s.swordPositionPidSettings = {1920, 70.4f, 49.4f};
+    s.swordRotationPidSettings = {294, 0, 22.2f};
     return s;
 }
 
