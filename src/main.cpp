@@ -125,6 +125,8 @@ int main(int argc, char** argv) {
     }
     if (!cmd->assetsDir.empty())
         Resources::SetRoot(cmd->assetsDir);
+    if (!cmd->editLevel.empty() || !cmd->newLevel.empty())
+        return LevelEditor::RunFromCommandLine(*cmd, [&] { return MakeWindow(*cmd); });
     if (!cmd->dataDir.empty())
         Application::SetPersistentDataPath(cmd->dataDir);
     Log::SetLogFile(Application::persistentDataPath() + "/strokeblade.log");

@@ -41,6 +41,11 @@ std::string CommandLine::Usage() {
            "  --record DIR          write each level played as a replay file into DIR\n"
            "  --replay FILE         play a replay file back (saved progress is not touched)\n"
            "  --stats               print the median CPU time of a rendered frame at exit\n"
+           "  --edit-level NAME     open level NAME in the level editor (draw, preview and save the enemy's stroke)\n"
+           "  --new-level NAME      make level NAME from the level named by --from and add it to --table\n"
+           "  --from NAME           the level a new level is copied from\n"
+           "  --table NAME          the level table of the designer tools (default: Default)\n"
+           "  --pointer FILE        scripted pointer events for the level editor\n"
            "  --help                this text\n";
 }
 
@@ -100,6 +105,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         } else if (a == "--stroke") {
             if (!value(c.stroke))
                 return std::nullopt;
+        } else if (a == "--edit-level" || a == "--new-level" || a == "--from" || a == "--table" ||
+                   a == "--pointer") {
+            std::string& out = a == "--edit-level" ? c.editLevel
+                               : a == "--new-level" ? c.newLevel
+                               : a == "--from"      ? c.fromLevel
+                               : a == "--table"     ? c.table
+                                                    : c.pointerScriptPath;
+            if (!value(out))
+                return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(c.screenshotPath))
                 return std::nullopt;
@@ -108,8 +122,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             return std::nullopt;
         }
     }
-    // A screenshot is of the last frame: without a frame count the run would never end.
-    if (!c.screenshotPath.empty() && c.frames < 0)
+    if (!c.newLevel.empty() && c.fromLevel.empty()) {
+        error = "--new-level needs --from TEMPLATE";
+        return std::nullopt;
+    }
+    if (!c.newLevel.empty() && !c.editLevel.empty()) {
+        error = "--new-level and --edit-level cannot be used together";
+        return std::nullopt;
+    }
+    // A screenshot is of the last frame: without a frame count the run would never end (an editor script
+    // ends the run itself).
+    if (!c.screenshotPath.empty() && c.frames < 0 && c.pointerScriptPath.empty())
         c.frames = 60;
     return c;
 }

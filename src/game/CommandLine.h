@@ -22,6 +22,12 @@ struct CommandLine {
     std::string replayPath;  // play this replay file back  // a stroke file or a built-in shape name, drawn
                              // at every level
     std::uint32_t seed = 1;
+    // Designer tools: edit a level's enemy stroke, or make a new level from another and add it to a table.
+    std::string editLevel;
+    std::string newLevel;
+    std::string fromLevel;
+    std::string table = "Default";
+    std::string pointerScriptPath;  // scripted pointer events for the editor (headless runs, tests)
 
     static std::string Usage();
     // None, with error set, when an option is unknown or its value is malformed.
