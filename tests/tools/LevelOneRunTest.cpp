@@ -35,10 +35,14 @@ std::vector<LevelLine> LevelLines(const std::string& output) {
     return lines;
 }
 
+// A level is decided within a minute of game time; the frame cap turns a level that never ends into a
+// missing line instead of a hung test.
+constexpr int kFrameCap = 60 * 60 * 2;
+
 LevelLine PlayFirstLevel(const std::string& stroke) {
     TempDir data;
-    BinaryRun r = RunBinary(std::string(STROKEBLADE_BINARY) + " --headless --levels 1 --stroke " + stroke +
-                            " --data-dir " + data.str());
+    BinaryRun r = RunBinary(std::string(STROKEBLADE_BINARY) + " --headless --levels 1 --frames " +
+                            std::to_string(kFrameCap) + " --stroke " + stroke + " --data-dir " + data.str());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::vector<LevelLine> lines = LevelLines(r.output);
     EXPECT_EQ(lines.size(), 1u) << r.output;
