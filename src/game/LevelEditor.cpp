@@ -29,6 +29,7 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "ui/MainUi.h"
@@ -259,6 +260,9 @@ void LevelEditor::Update(float dt) {
         SampleStroke();
     else
         HandInPreviewCurves();
+    // While a preview's hero stroke is drawn, the editor's buttons must not take its presses.
+    if (GraphicRaycaster* raycaster = ui_ ? ui_->GetComponent<GraphicRaycaster>() : nullptr)
+        raycaster->enabled = !PreviewDrawing();
     PollBalance();
     RefreshTexts();
     // A headless run waiting for the balancer need not race through frames meanwhile.
@@ -464,7 +468,7 @@ void LevelEditor::RefreshTexts() {
 void LevelEditor::Pointer(int, bool& pointerDown, Vec2& position) {
     Main* m = main();
     // While a preview's hero stroke is being drawn the preview owns the pointer.
-    if (mode_ == Mode::Previewing && previewDriver_ && m && m->state() == Main::State::Drawing) {
+    if (PreviewDrawing()) {
         previewDriver_->Step(*m, pointerDown, position);
         return;
     }
@@ -476,6 +480,11 @@ void LevelEditor::Pointer(int, bool& pointerDown, Vec2& position) {
         Log::Error("LevelEditor: pointer script: " + error);
     pointerDown = f.pointerDown;
     position = f.position;
+}
+
+bool LevelEditor::PreviewDrawing() const {
+    const Main* m = main();
+    return mode_ == Mode::Previewing && previewDriver_ && m && m->state() == Main::State::Drawing;
 }
 
 bool LevelEditor::ButtonCentre(const std::string& name, Vec2& centre) const {

@@ -86,6 +86,7 @@ private:
     void PollBalance();
     void SetStatus(const std::string& text);
     void RefreshTexts();
+    bool PreviewDrawing() const;
     bool ButtonCentre(const std::string& name, Vec2& centre) const override;
     bool ConditionHolds(const std::string& condition) const override;
 
