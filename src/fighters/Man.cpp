@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Templates.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace {
 std::string Format(const Vec3& v) {
@@ -147,9 +148,14 @@ Vec3 Man::CalcUpperBodyMassCenter() const {
 }
 
 void Man::OnCutHead() {
-    // The effect object plays when it becomes active.
-    if (headCutEffect)
-        headCutEffect->SetActive(true);
+    if (!headCutEffect)
+        return;
+    headCutEffect->SetActive(true);
+    // Its particle bursts start now and age with the game clock.
+    std::vector<ParticleSystem*> bursts;
+    headCutEffect->GetComponentsInChildren<ParticleSystem>(bursts);
+    for (ParticleSystem* p : bursts)
+        p->Play();
 }
 
 void Man::ReleaseSword() {

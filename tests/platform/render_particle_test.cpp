@@ -5,6 +5,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "platform/Time.h"
 #include "platform/render/ParticleSystem.h"
 
 namespace {
@@ -137,6 +138,25 @@ TEST_F(ParticleSystemTest, WorldSpaceStaysWhereEmittedLocalSpaceFollows) {
     object->transform()->SetRotation(Quat::FromToRotation(Vec3::Forward(), Vec3::Right()));
     Vec3 turned = Now()[0].position - object->transform()->position();
     EXPECT_NEAR(turned.x, 1.0f, 1e-3f);
+}
+
+TEST_F(ParticleSystemTest, GameClockBurstAgesWithoutBeingStepped) {
+    Time::Reset();
+    ps->useGameClock = true;
+    ps->lifetimeRandom = 0.0f;
+    ps->Play();
+    ps->Simulate(5.0f);  // ignored: the clock decides
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_NEAR(ps->time(), 0.0f, 1e-6f);
+    Time::AdvanceFrame(0.05f);
+    Time::AdvanceFrame(0.05f);
+    EXPECT_NEAR(ps->time(), 0.1f, 1e-4f);
+    EXPECT_EQ(ps->AliveCount(), 40);
+    for (int i = 0; i < 20; ++i)
+        Time::AdvanceFrame(0.05f);
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_TRUE(Now().empty());
+    Time::Reset();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/FieldReader.h"
+#include "platform/Time.h"
 #include "platform/Transform.h"
 
 namespace {
@@ -30,6 +31,7 @@ void ParticleSystem::Play() {
     origin_ = t ? t->position() : Vec3{};
     rotation_ = t ? t->rotation() : Quat{};
     time_ = std::max(startTime, 0.0f);
+    playedAt_ = Time::time();
     playing_ = burstCount > 0 && lifetime > 0.0f;
     ++playCount_;
 }
@@ -38,8 +40,12 @@ void ParticleSystem::Stop() {
     playing_ = false;
 }
 
+float ParticleSystem::time() const {
+    return useGameClock ? time_ + static_cast<float>(Time::time() - playedAt_) : time_;
+}
+
 void ParticleSystem::Simulate(float deltaTime) {
-    if (!playing_)
+    if (!playing_ || useGameClock)
         return;
     time_ += std::max(deltaTime, 0.0f);
     if (time_ >= lifetime)
@@ -50,7 +56,7 @@ bool ParticleSystem::ParticleAt(int i, Particle& out) const {
     const std::uint32_t key =
         Hash(seed + static_cast<std::uint32_t>(playCount_) * 7919U) + static_cast<std::uint32_t>(i);
     const float life = lifetime * (1.0f - Mathf::Clamp01(lifetimeRandom) * Unit(key, 1));
-    const float t = time_;
+    const float t = time();
     if (t >= life || life <= 0.0f)
         return false;
     // A direction in the cone: uniform over the cap's area.
@@ -74,7 +80,7 @@ bool ParticleSystem::ParticleAt(int i, Particle& out) const {
 }
 
 void ParticleSystem::CollectParticles(std::vector<Particle>& out) const {
-    if (!playing_)
+    if (!isPlaying())
         return;
     Particle p;
     for (int i = 0; i < burstCount; ++i) {
@@ -84,7 +90,7 @@ void ParticleSystem::CollectParticles(std::vector<Particle>& out) const {
 }
 
 int ParticleSystem::AliveCount() const {
-    if (!playing_)
+    if (!isPlaying())
         return 0;
     int n = 0;
     Particle p;
@@ -110,6 +116,7 @@ void ParticleSystem::Configure(FieldReader& fields) {
     fields.Read("worldSpace", worldSpace);
     fields.Read("playOnAwake", playOnAwake);
     fields.Read("startTime", startTime);
+    fields.Read("useGameClock", useGameClock);
     int s = static_cast<int>(seed);
     fields.Read("seed", s);
     seed = static_cast<std::uint32_t>(s);

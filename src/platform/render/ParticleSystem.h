@@ -37,6 +37,9 @@ public:
     bool playOnAwake = false;
     // Seconds the burst has already run when it starts (a still picture of a burst for tests and content).
     float startTime = 0.0f;
+    // The burst ages with the game clock (Time::time()) by itself, for effects that nobody steps; Simulate
+    // then does nothing.
+    bool useGameClock = false;
     std::uint32_t seed = 1;
 
     struct Particle {
@@ -51,8 +54,9 @@ public:
     void Stop();
     // Advances the burst; it stops once its longest-lived particle has died.
     void Simulate(float deltaTime);
-    bool isPlaying() const { return playing_; }
-    float time() const { return time_; }
+    bool isPlaying() const { return playing_ && time() < lifetime; }
+    // Seconds since Play (plus startTime).
+    float time() const;
     int playCount() const { return playCount_; }
 
     // The living particles now, appended to out (world positions).
@@ -60,7 +64,7 @@ public:
     int AliveCount() const;
 
     // Fields: burstCount, lifetime, lifetimeRandom, speed, speedRandom, spread, gravity, drag, startSize,
-    // endSize, startColor, endColor, additive, worldSpace, playOnAwake, startTime, seed.
+    // endSize, startColor, endColor, additive, worldSpace, playOnAwake, startTime, useGameClock, seed.
     void Configure(FieldReader& fields) override;
     void OnCreated() override;
 
@@ -70,6 +74,7 @@ private:
     Vec3 origin_{};
     Quat rotation_{};
     float time_ = 0.0f;
+    double playedAt_ = 0.0;
     bool playing_ = false;
     int playCount_ = 0;
 };
