@@ -141,6 +141,28 @@ TEST_F(CanvasDispatchTest, TopmostElementTakesThePress) {
     EXPECT_EQ(hits[1].gameObject, button->gameObject());
 }
 
+TEST_F(CanvasDispatchTest, NestedCanvasAboveTakesThePressOnce) {
+    // A popup canvas inside the main one, sorted above it, covering the button.
+    GameObject* popup = GameObject::Create("Popup", canvas->transform());
+    Canvas* inner = popup->AddComponent<Canvas>();
+    inner->sortingOrder = 5;
+    inner->OnCreated();
+    popup->AddComponent<GraphicRaycaster>()->OnCreated();
+    int popupClicks = 0;
+    Button* b = AddButton("Cover", {0, 0}, {540, 960});
+    b->gameObject()->SetParent(popup->transform(), false);
+    b->AddListener([&] { ++popupClicks; });
+    Tap({100, 100});
+    EXPECT_EQ(popupClicks, 1);
+    EXPECT_EQ(clicks, 0);
+    // The outer canvas's hit test does not see the inner canvas's elements.
+    std::vector<RaycastResult> hits;
+    PointerEventData e;
+    e.position = {300, 600};
+    raycaster->Raycast(e, hits);
+    EXPECT_TRUE(hits.empty());
+}
+
 TEST_F(CanvasDispatchTest, NotInteractableButtonTakesThePressButDoesNotClick) {
     button->SetInteractable(false);
     Tap({100, 100});

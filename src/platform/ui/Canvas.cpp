@@ -107,6 +107,9 @@ void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
 void Canvas::CollectGraphicsBelow(GameObject* obj, std::vector<Graphic*>& out) const {
     if (!obj || obj->IsDestroyed() || !obj->activeSelf())
         return;
+    // A canvas inside this one draws its own elements.
+    if (obj != gameObject() && obj->GetComponent<Canvas>())
+        return;
     for (const auto& c : obj->components()) {
         if (c->IsDestroyed())
             continue;

@@ -17,7 +17,9 @@ class RectTransform;
 //  - WorldSpace: wherever its transform puts it, one canvas unit per world unit before scaling; its
 //    RectTransform's sizeDelta is its size. Depth-tested against the scene and drawn after opaque objects.
 // With a reference resolution the scale factor matches the screen's width (matchWidthOrHeight 0) or height
-// (1), blended logarithmically in between; without one a canvas unit is a pixel.
+// (1), blended logarithmically in between; without one a canvas unit is a pixel. A canvas inside another is
+// drawn on its own, by its own sorting order. An overlay canvas moves its object onto the screen's pixels, so
+// it holds user-interface elements only; 3D models belong on camera or world canvases.
 class Canvas : public Component {
 public:
     enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };

@@ -13,7 +13,7 @@ class Graphic;
 // screen point; camera and world canvases the point where the event camera's ray meets the element's plane.
 // Points outside the screen hit nothing. Registered with the event system while it exists; its priority
 // puts user-interface canvases before the full-screen handler (overlays before the others, then by sorting
-// order).
+// order, read when it registers).
 class GraphicRaycaster : public Component, public IRaycaster {
 public:
     // Hits only when the pointer is over an element's rectangle (false: elements never block).
