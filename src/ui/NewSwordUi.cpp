@@ -172,6 +172,9 @@ void NewSwordUi::OnDrag(PointerEventData& e) {
         return;
     Ray ray = camera_->ScreenPointToRay(e.position);
     float side = static_cast<float>(std::max(Screen::width(), Screen::height()));
-    swordAngularVelocity_ += DragSpin(ray.origin, ray.direction, swordRoot->transform()->position(),
-                                      rotationRadius, e.delta, side, rotationK);
+    Vec3 spin = DragSpin(ray.origin, ray.direction, swordRoot->transform()->position(), rotationRadius,
+                         e.delta, side, rotationK);
+    // The spin turns the holder in its parent's frame; the grab and the drag are seen in the world.
+    const Transform* frame = swordRoot->transform()->parent();
+    swordAngularVelocity_ += frame ? frame->InverseTransformDirection(spin) : spin;
 }

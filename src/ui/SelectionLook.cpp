@@ -19,8 +19,10 @@ void Renderers(GameObject& root, std::vector<MeshRenderer*>& out) {
 void DrawOnTop(GameObject& root) {
     std::vector<MeshRenderer*> renderers;
     Renderers(root, renderers);
-    for (MeshRenderer* r : renderers)
+    for (MeshRenderer* r : renderers) {
         r->sortingOrder = kTopSortingOrder;
+        r->castShadows = false;  // a model on a screen throws no shadow on the screen behind it
+    }
 }
 
 void ReplaceMaterials(GameObject& root, const MaterialPtr& material) {

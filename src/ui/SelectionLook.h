@@ -7,7 +7,7 @@ class GameObject;
 // How the selection screens draw their 3D models: over the canvas, and locked ones in one material.
 namespace SelectionLook {
 
-// Every renderer below root draws last in its layer.
+// Every renderer below root draws last in its layer and casts no shadow.
 void DrawOnTop(GameObject& root);
 // Every material slot of every renderer below root becomes material (nothing without one).
 void ReplaceMaterials(GameObject& root, const MaterialPtr& material);

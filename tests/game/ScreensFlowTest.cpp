@@ -78,6 +78,8 @@ protected:
         options.frames = frames;
         options.width = width;
         options.height = height;
+        // Drawn runs keep the headless frame time, so the pictures are taken at the same moments.
+        options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
         options.pointerScript = [this](int, bool& down, Vec2& pos) {
             ++frame_;
             if (host_.main() && next_ < steps_.size() && steps_[next_]())
@@ -307,5 +309,98 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_FALSE(main().physicsPaused());
     EXPECT_TRUE(main().mainUi->Shown());
 }
+
+// The screens as a player sees them, in portrait and landscape: the drawing phase with the level number,
+// the sword-select button and the instruction, the open wheel, the level-complete picture, the reward
+// screen and the black frame. The pictures go to $STROKEBLADE_SCREENS_DIR when it is set.
+class ScreensPictureTest : public ScreensFlowTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::string Shot(const std::string& name) {
+        const char* dir = std::getenv("STROKEBLADE_SCREENS_DIR");
+        std::filesystem::path base = dir ? std::filesystem::path(dir) : pictures_.path();
+        std::filesystem::create_directories(base);
+        return (base / (name + "_" + std::to_string(Screen::width()) + "x" +
+                        std::to_string(Screen::height()) + ".png"))
+            .string();
+    }
+    void TakeShot(const std::string& name) {
+        Do([this, name] {
+            std::string path = Shot(name);
+            if (App::Current()->window().Screenshot(path))
+                shots_.push_back(path);
+        });
+    }
+    // The share of pixels in the picture's top band that are darker than the threshold.
+    static float DarkShareAtTop(const std::string& path, int threshold) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+        if (!px)
+            return -1.0f;
+        int dark = 0, all = 0;
+        for (int y = 0; y < h / 20; ++y) {
+            for (int x = 0; x < w; ++x, ++all) {
+                const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 3;
+                dark += (p[0] + p[1] + p[2]) / 3 < threshold ? 1 : 0;
+            }
+        }
+        stbi_image_free(px);
+        return all ? static_cast<float>(dark) / static_cast<float>(all) : -1.0f;
+    }
+
+    TempDir pictures_;
+    std::vector<std::string> shots_;
+};
+
+TEST_P(ScreensPictureTest, DrawsEveryScreen) {
+    auto [width, height] = GetParam();
+    WaitFor([this] {
+        return main().state() == Main::State::Drawing && main().level() && main().mainUi->Shown() &&
+               frame_ > 30;
+    });
+    Do([this] { main().mainUi->ShowInstruction(); });
+    Wait(20);
+    TakeShot("drawing");
+    OpenWheel();
+    WaitFor([this] { return main().swordSelection() != nullptr; });
+    Wait(20);
+    TakeShot("wheel");
+    Tap([this] { return ScreenPointOf(*Color("GreenBlade")->button); });
+    BringToMiddle("Katana");
+    Tap([this] { return ScreenPointOf(*Item("Katana")->button); });
+    Wait(5);
+    Drag({width * 0.3f, height * 0.35f}, {width * 0.7f, height * 0.6f}, 10);
+    WaitFor([this] { return main().state() == Main::State::Playing; });
+    Do([this] { Fighter(1)->DebugKill(); });
+    WaitFor([this] { return main().mainUi->LevelComplete().IsShown(); });
+    Wait(30);
+    TakeShot("levelcomplete");
+    WaitFor([this] { return RewardScreen() != nullptr; });
+    Wait(40);
+    TakeShot("reward");
+    Tap([this] { return ScreenPointOf(*RewardScreen()->declineButton); });
+    WaitFor([this] { return main().levelsFinished() >= 1 && main().state() == Main::State::Drawing; });
+    Wait(10);
+    Drag({width * 0.3f, height * 0.35f}, {width * 0.7f, height * 0.6f}, 10);
+    WaitFor([this] { return main().state() == Main::State::Playing; });
+    Do([this] { Fighter(0)->DebugKill(); });
+    WaitFor([this] { return main().mainUi->BlackFrameShown(); });
+    Wait(100);
+    TakeShot("blackframe");
+    Do([] { App::Current()->RequestQuit(); });
+
+    SdlGlWindow::Options windowOptions;
+    windowOptions.offscreenWhenNoDisplay = true;
+    Run(6000, std::make_unique<SdlGlWindow>(windowOptions), width, height);
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    ASSERT_EQ(shots_.size(), 5u);
+    EXPECT_GT(DarkShareAtTop(shots_[1], 60), 0.5f) << "the wheel's backdrop covers the view: " << shots_[1];
+    EXPECT_GT(DarkShareAtTop(shots_[3], 60), 0.5f) << "the reward backdrop covers the view: " << shots_[3];
+    EXPECT_GT(DarkShareAtTop(shots_[4], 60), 0.5f) << "the black frame has faded in: " << shots_[4];
+    EXPECT_LT(DarkShareAtTop(shots_[0], 60), 0.5f) << "the duel shows while drawing: " << shots_[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(PortraitAndLandscape, ScreensPictureTest,
+                         ::testing::Values(std::make_pair(540, 960), std::make_pair(960, 540)));
 
 }  // namespace
