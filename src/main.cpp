@@ -61,8 +61,8 @@ void PrintFrameStats(IWindow& window) {
     const FrameStats& s = gl->frameStats();
     fmt::print(
         "{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f},"
-        "\"renderMedianCpuMs\":{:.3f}}}}}\n",
-        s.count(), s.MedianMs(), s.PercentileMs(0.9), s.RenderMedianMs());
+        "\"updateMedianCpuMs\":{:.3f},\"renderMedianCpuMs\":{:.3f}}}}}\n",
+        s.count(), s.MedianMs(), s.PercentileMs(0.9), s.UpdateMedianMs(), s.RenderMedianMs());
     std::fflush(stdout);
 }
 
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     options.height = cmd->height;
     options.screenshotPath = cmd->screenshotPath;
     GameHost host;
+    host.skipRewardOffers = cmd->headless;
     std::unique_ptr<PointerDriver> driver;
     if (!cmd->stroke.empty() && !replay) {
         std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd->stroke, cmd->width, cmd->height);

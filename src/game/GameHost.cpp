@@ -25,6 +25,7 @@ bool GameHost::Start() {
     systemService_ = root_->GetComponentInChildren<Oxnar::HyperCasual::SystemService>(true);
     soundManager_ = root_->GetComponentInChildren<Oxnar::SoundManager>(true);
     adWrapper_ = root_->GetComponentInChildren<Oxnar::ScalabilityAdWrapper>(true);
+    main_->skipRewardOffers = skipRewardOffers;
     if (onLevelFinished) {
         main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
     }

@@ -29,6 +29,8 @@ public:
     void OnApplicationPause(bool paused) override;
     void OnQuit() override;
 
+    // Set on the game controller at start-up (headless runs: nobody can answer a reward offer).
+    bool skipRewardOffers = false;
     // Installed on the game controller at start-up: called once per finished level.
     std::function<void(Main&, bool win)> onLevelFinished;
 

@@ -42,6 +42,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
     GameHost host(options_.mainScene);
+    host.skipRewardOffers = true;
     PointerDriver driver(stroke);
     AppOptions appOptions;
     appOptions.headless = true;

@@ -489,6 +489,9 @@ bool Main::LoadLevel() {
         // before it (replays and balancing rely on that). Everything physical belongs to the level's
         // template.
         PhysicsWorld::ResetCurrent();
+        // The level's fixed steps start in phase with its frames, however long the level before it ran.
+        if (App* app = App::Current())
+            app->SetAccumulator(0.0f);
         level_ = levelTable_ ? levelTable_->Instantiate(levelIndex_, transform()) : nullptr;
         loadedLevelIndex_ = levelIndex_;
     }
@@ -581,7 +584,9 @@ Routine Main::CoLevel() {
         state_ = State::Settled;
         co_await Routine::Seconds(1.0f);
         RefBool ret;
-        co_await CoRewarded(ret);
+        // With nobody at the screen (headless runs, the balancer) an offer would wait for ever: it is passed by.
+        if (!skipRewardOffers)
+            co_await CoRewarded(ret);
         if (ret.value) {
             rewardGotten = true;
             interstitialTimer_ = 0.0f;

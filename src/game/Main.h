@@ -141,6 +141,8 @@ public:
 
     // Called once per finished level with whether it was won (the headless runner prints it).
     std::function<void(bool win)> onLevelFinished;
+    // Headless runs have no player to accept or decline a reward offer: they pass it by, as if declined.
+    bool skipRewardOffers = false;
     // How the last finished level ended.
     Outcome lastOutcome() const { return lastOutcome_; }
 

@@ -129,7 +129,10 @@ TEST_F(DuelSoundTest, SoundsComeAtTheirMomentsAndTheHumFollowsTheTip) {
     EXPECT_GT(*std::max_element(playingPitch.begin(), playingPitch.end()), Mean(settled) + 0.3f);
     // A death is heard in the frame it happens (the observer runs at the start of the next one).
     ASSERT_NE(outcome, Main::Outcome::Draw) << "the chest stroke on the first level should end with a death";
-    int died = deathFrame[0] >= 0 ? deathFrame[0] : deathFrame[1];
+    // The first death (both may die).
+    int died = deathFrame[0] < 0
+                   ? deathFrame[1]
+                   : (deathFrame[1] < 0 ? deathFrame[0] : std::min(deathFrame[0], deathFrame[1]));
     ASSERT_GE(died, 0);
     int deathSound = FirstRequest("シーン切り替え2");
     EXPECT_GE(deathSound, died - 1);

@@ -5,7 +5,11 @@
 #include "platform/FieldReader.h"
 #include "platform/physics/PhysicsWorld.h"
 
-Collider::Collider() {
+namespace {
+unsigned long long g_nextColliderSerial = 0;
+}
+
+Collider::Collider() : serial_(++g_nextColliderSerial) {
     PhysicsWorld::Current().Add(this);
 }
 

@@ -27,6 +27,9 @@ public:
 
     // The body the collider belongs to as of the last step; none when static.
     Rigidbody* attachedRigidbody() const { return owner_; }
+    // Creation order: orders contact pairs so that reports come in the same order on every run (addresses
+    // differ between runs).
+    unsigned long long serial() const { return serial_; }
 
     // A new Bullet shape for this collider at the given (absolute) scale of its transform.
     virtual std::unique_ptr<btCollisionShape> CreateShape(const Vec3& scale) const = 0;
@@ -39,6 +42,7 @@ private:
 
     PhysicsWorld* world_ = nullptr;
     Rigidbody* owner_ = nullptr;
+    unsigned long long serial_;
     bool assigned_ = false;
     std::unique_ptr<btCollisionShape> shape_;
     // Only for static colliders.

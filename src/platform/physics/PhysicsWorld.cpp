@@ -71,7 +71,7 @@ struct PhysicsWorld::Impl {
     float substep = 0.005f;
 };
 
-// One touching collider pair seen in one internal step. Side a is the collider with the lower address.
+// One touching collider pair seen in one internal step. Side a is the collider created first.
 struct PhysicsWorld::PairContact {
     Collider* a;
     Collider* b;
@@ -93,10 +93,17 @@ struct PhysicsWorld::PairKey {
     const Rigidbody* bodyA;
     const Rigidbody* bodyB;
 
-    auto Tie() const { return std::tie(a, b, bodyA, bodyB); }
+    // By creation order, never by address, so that every run delivers reports in the same order.
+    static unsigned long long Serial(const Collider* c) { return c ? c->serial() : 0; }
+    static unsigned long long BodySerial(const Rigidbody* r);
+    auto Tie() const { return std::make_tuple(Serial(a), Serial(b), BodySerial(bodyA), BodySerial(bodyB)); }
     bool operator<(const PairKey& o) const { return Tie() < o.Tie(); }
     bool operator==(const PairKey& o) const { return Tie() == o.Tie(); }
 };
+
+unsigned long long PhysicsWorld::PairKey::BodySerial(const Rigidbody* r) {
+    return r ? r->serial() : 0;
+}
 
 namespace {
 std::unique_ptr<PhysicsWorld>& CurrentSlot() {
@@ -755,7 +762,7 @@ void PhysicsWorld::SweepCollider(Rigidbody* b, int child) {
         pc.points[0] = FromBt(hit.point);
         pc.normals[0] = FromBt(hit.normal.normalized());
         pc.separations[0] = 0.0f;
-        if (std::less<const Collider*>()(pc.b, pc.a)) {
+        if (pc.b->serial() < pc.a->serial()) {
             std::swap(pc.a, pc.b);
             std::swap(pc.bodyA, pc.bodyB);
             std::swap(pc.velocityA, pc.velocityB);
@@ -829,7 +836,7 @@ void PhysicsWorld::CollectContacts() {
         pc.bodyB = pc.b->owner_;
         pc.velocityA = pc.bodyA ? pc.bodyA->stepStartVelocity_ : Vec3{};
         pc.velocityB = pc.bodyB ? pc.bodyB->stepStartVelocity_ : Vec3{};
-        if (std::less<const Collider*>()(pc.b, pc.a)) {
+        if (pc.b->serial() < pc.a->serial()) {
             std::swap(pc.a, pc.b);
             std::swap(pc.bodyA, pc.bodyB);
             std::swap(pc.velocityA, pc.velocityB);

@@ -7,7 +7,11 @@
 #include "platform/physics/BulletMath.h"
 #include "platform/physics/PhysicsWorld.h"
 
-Rigidbody::Rigidbody() {
+namespace {
+unsigned long long g_nextBodySerial = 0;
+}
+
+Rigidbody::Rigidbody() : serial_(++g_nextBodySerial) {
     PhysicsWorld::Current().Add(this);
 }
 

@@ -74,12 +74,15 @@ public:
 
     // The colliders that currently make up the body (as of the last step).
     const std::vector<Collider*>& attachedColliders() const { return colliders_; }
+    // Creation order (see Collider::serial).
+    unsigned long long serial() const { return serial_; }
     // The Bullet body; none until the body has joined the world.
     btRigidBody* bulletBody() const { return body_.get(); }
     // The body's object pose in its centre-of-mass frame (identity without colliders).
     const Vec3& centerOfMassLocal() const { return comPosition_; }
 
 private:
+    unsigned long long serial_;
     friend class PhysicsWorld;
     void ApplyProperties();
 
