@@ -80,6 +80,8 @@ public:
     bool IsRewardedLoading() const { return IsLoading(rewardedLoadTimer); }
     bool EmergencyNextButtonVisible() const { return emergencyButtonVisible_; }
     const AdKeys* Keys() const { return adKeys_.get(); }
+    // The mediation SDK in use; none before CoStart.
+    IAdMediationSdk* MediationSdk() const { return mediation_; }
 
     // Scene values.
     float emergencyNextButtonWaitTime = 5.0f;

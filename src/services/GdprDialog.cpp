@@ -4,6 +4,9 @@
 #include "platform/Log.h"
 #include "platform/Time.h"
 #include "platform/sdk/WebPage.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace Oxnar::HyperCasual {
 
@@ -11,6 +14,28 @@ void GdprDialog::Configure(FieldReader& f) {
     f.Read("stopTime", stopTime);
     f.Read("messageText", messageText);
     f.Read("privacyPolicyUrl", privacyPolicyUrl);
+    f.ReadRef("messageLabel", messageLabel);
+    f.ReadRef("blackScreen", blackScreen);
+    f.ReadRef("acceptButton", acceptButton);
+    f.ReadRef("privacyPolicyButton", privacyPolicyButton);
+}
+
+void GdprDialog::OnCreated() {
+    blackScreenVisible = false;
+    if (blackScreen)
+        blackScreen->enabled = false;
+    if (messageLabel && messageText.empty())
+        messageText = messageLabel->text;
+    if (acceptButton)
+        acceptButton->AddListener([this] { OnClickGdprAccept(); });
+    if (privacyPolicyButton)
+        privacyPolicyButton->AddListener([this] { OnClickGdprPrivacyPolicy(); });
+}
+
+void GdprDialog::ShowBlackScreen() {
+    blackScreenVisible = true;
+    if (blackScreen)
+        blackScreen->enabled = true;
 }
 
 std::string GdprDialog::WithAppName(std::string text, const std::string& appName) {
@@ -23,6 +48,8 @@ std::string GdprDialog::WithAppName(std::string text, const std::string& appName
 
 Routine GdprDialog::CoShow() {
     messageText = WithAppName(messageText, Application::productName());
+    if (messageLabel)
+        messageLabel->text = messageText;
     const float timeScale = Time::timeScale();
     if (stopTime)
         Time::SetTimeScale(0.0f);

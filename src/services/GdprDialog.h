@@ -5,6 +5,10 @@
 #include "platform/Component.h"
 #include "platform/Routine.h"
 
+class Button;
+class Image;
+class Text;
+
 namespace Oxnar::HyperCasual {
 
 // The consent dialog: a message with the product's name, an accept button and a privacy-policy button over a
@@ -15,9 +19,10 @@ public:
     static constexpr const char* kAppNamePlaceholder = "${APP_NAME}";
 
     void Configure(FieldReader& fields) override;
-    void OnCreated() override { blackScreenVisible = false; }
+    // Hides the black screen and connects the buttons.
+    void OnCreated() override;
 
-    void ShowBlackScreen() { blackScreenVisible = true; }
+    void ShowBlackScreen();
     // Waits one frame at a time until the player accepts.
     Routine CoShow();
 
@@ -30,8 +35,12 @@ public:
 
     // Template values.
     bool stopTime = true;
-    std::string messageText;
+    std::string messageText;  // the message; taken from messageLabel when that is set
     std::string privacyPolicyUrl;
+    Text* messageLabel = nullptr;
+    Image* blackScreen = nullptr;
+    Button* acceptButton = nullptr;
+    Button* privacyPolicyButton = nullptr;
 
     bool blackScreenVisible = false;
     bool accepted = false;

@@ -9,6 +9,7 @@
 #include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/sdk/SdkRegistry.h"
+#include "platform/ui/Text.h"
 #include "services/AdService.h"
 #include "services/DebugMenuBase.h"
 #include "services/FpsView.h"
@@ -129,6 +130,7 @@ void SystemService::Configure(FieldReader& f) {
     f.Read("reviewRequestTimeInSeconds", reviewRequestTimeInSeconds);
     f.ReadRef("adService", adService);
     f.ReadRef("hiddenCommand", hiddenCommand);
+    f.ReadObject("canvasTransform", canvasTransform);
     FieldReader resolution = f.Nested("resolutionSettings");
     resolution.Read("defaultUrpDpi", resolutionSettings.defaultUrpDpi);
     resolution.Read("minVmin", resolutionSettings.minVmin);
@@ -218,16 +220,19 @@ Routine SystemService::CoShowGdprDialog() {
         Log::Warning(std::string("SystemService: no consent dialog template ") + kGdprDialogPath);
         co_return;
     }
-    Ref<GameObject> dialogObject = Templates::Instantiate(kGdprDialogPath, transform());
+    Ref<GameObject> dialogObject = Templates::Instantiate(kGdprDialogPath, UiParent());
     Ref<GdprDialog> dialog = dialogObject ? dialogObject->GetComponentInChildren<GdprDialog>(true) : nullptr;
     if (!dialog) {
         GameObject::Destroy(dialogObject.Get());
         co_return;
     }
+    gdprDialog_ = dialog;
     dialog->ShowBlackScreen();
     co_await dialog->CoShow();
+    gdprDialog_ = nullptr;
     GameObject::Destroy(dialogObject.Get());
-    IAdMediationSdk& mediation = SdkRegistry::AdMediation();
+    IAdMediationSdk* sdk = adService ? adService->MediationSdk() : nullptr;
+    IAdMediationSdk& mediation = sdk ? *sdk : SdkRegistry::AdMediation();
     mediation.SetHasUserConsent(true);
     if (analytics_)
         analytics_->AddEvent("ox_gdpr_accept");
@@ -244,8 +249,10 @@ void SystemService::ManualUpdate(float) {
         fileWriter_->Poll();
     if (analytics_)
         analytics_->ManualUpdate();
-    if (fpsView_)
+    if (fpsView_) {
         fpsView_->ManualUpdate(unscaledDt);
+        ShowFpsText();
+    }
     if (debugMenu_ && debugMenu_->Visible())
         debugMenu_->ManualUpdate(Time::frameCount());
 }
@@ -429,9 +436,26 @@ void SystemService::SetEnableFpsView(bool enabled) {
             fpsView_->Hide();
         return;
     }
-    if (!fpsView_)
+    if (!fpsView_) {
         fpsView_ = std::make_unique<Oxnar::FpsView>();
+        if (Resources::Exists(kFpsViewPath))
+            if (GameObject* view = Templates::Instantiate(kFpsViewPath, UiParent()))
+                fpsText_ = view->GetComponentInChildren<Text>(true);
+    }
     fpsView_->Show(this);
+}
+
+Transform* SystemService::UiParent() const {
+    return canvasTransform ? canvasTransform->transform() : transform();
+}
+
+void SystemService::ShowFpsText() {
+    Text* text = fpsText_.Get();
+    if (!text)
+        return;
+    text->enabled = fpsView_->Visible();
+    if (text->enabled)
+        text->text = fpsView_->Text();
 }
 
 // ---- Vibration ----

@@ -21,6 +21,9 @@
 #include "services/ResolutionScaler.h"
 #include "services/ResolutionSettings.h"
 
+class GameObject;
+class Text;
+
 namespace Oxnar {
 class HiddenCommand;
 class DebugMenuBase;
@@ -30,6 +33,7 @@ class FpsView;
 namespace Oxnar::HyperCasual {
 
 class AdService;
+class GdprDialog;
 class Vibrator;
 
 // The game's one way to everything that is not gameplay: the service record, analytics, A/B test groups,
@@ -84,6 +88,7 @@ public:
     using ResolutionSettings = Oxnar::HyperCasual::ResolutionSettings;
 
     static constexpr const char* kGdprDialogPath = "Oxnar/Prefabs/GdprDialog";
+    static constexpr const char* kFpsViewPath = "Oxnar/Prefabs/FpsView";
 
     SystemService();
     ~SystemService() override;
@@ -145,6 +150,8 @@ public:
     void SetEnableFpsView(bool enabled);
     Oxnar::DebugMenuBase* DebugMenu() { return debugMenu_.get(); }
     Oxnar::FpsView* FpsOverlay() { return fpsView_.get(); }
+    // The consent dialog while it is up, else none.
+    GdprDialog* ConsentDialog() { return gdprDialog_.Get(); }
 
     // The rendering size and density now in effect.
     int ScreenWidth() const { return scaler_.ScreenWidth(); }
@@ -177,6 +184,8 @@ public:
     // Scene references.
     AdService* adService = nullptr;
     Oxnar::HiddenCommand* hiddenCommand = nullptr;
+    // The UI canvas that the consent dialog and the frame-rate overlay are placed under (none: this object).
+    GameObject* canvasTransform = nullptr;
     // The vibrator and the store-review API (none: the process-wide ones; tests set their own).
     Oxnar::HyperCasual::Vibrator* vibrator = nullptr;
     IStoreReview* storeReview = nullptr;
@@ -192,6 +201,8 @@ private:
     Routine CoShowGdprDialog();
     Routine CoRequestStoreReview();
     Oxnar::HyperCasual::Vibrator& TheVibrator() const;
+    Transform* UiParent() const;
+    void ShowFpsText();
 
     std::unique_ptr<IAnalyticsSdk> analyticsSdk_;
     std::unique_ptr<Oxnar::FileWriter> fileWriter_;
@@ -200,6 +211,8 @@ private:
     ResolutionScaler scaler_{resolutionSettings};
     std::unique_ptr<Oxnar::DebugMenuBase> debugMenu_;
     std::unique_ptr<Oxnar::FpsView> fpsView_;
+    Ref<Text> fpsText_;
+    Ref<GdprDialog> gdprDialog_;
     std::optional<SaveData> saveData_;
     bool started_ = false;
     bool firstAccess_ = false;

@@ -21,7 +21,7 @@ inline const char* kScene = R"({
 })";
 
 // Keys of the right forms, so the ad service runs against the local mediation SDK.
-inline const char* kAdKeys = R"({
+[[maybe_unused]] inline const char* kAdKeys = R"({
   "mediationSdkKey": "test-mediation-key-0000000000000000000000000000000000000000000000000000000000000000000",
   "interstitialAdUnitId": "00000000000000a1", "rewardedAdUnitId": "00000000000000b2", "bannerAdUnitId": "",
   "conversionApiKey": "", "attributionAppToken": ""

@@ -6,16 +6,20 @@
 
 #include "FakeAnalyticsSdk.h"
 #include "platform/App.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
 #include "platform/Time.h"
 #include "platform/sdk/LocalAdMediationSdk.h"
 #include "platform/sdk/LocalSocialSdk.h"
 #include "platform/sdk/LocalStoreReview.h"
+#include "platform/ui/UiComponents.h"
 #include "services/AdKeysManual.h"
 #include "services/AdService.h"
 #include "services/DebugMenuBase.h"
 #include "services/FpsView.h"
+#include "services/GdprDialog.h"
 #include "services/HiddenCommand.h"
 #include "services/SystemService.h"
 #include "services/Vibrator.h"
@@ -555,6 +559,8 @@ TEST_F(SystemServiceTest, InChinaAnalyticsStaysOffAndEventsAreDropped) {
 }
 
 TEST_F(SystemServiceTest, ConsentRequiredWithoutADialogTemplateSetsNoConsent) {
+    TempDir emptyAssets;
+    Resources::SetRoot(emptyAssets.str());
     withAds_ = true;
     adSdk_.settings().initDelaySeconds = 0.1f;
     adSdk_.settings().consentDialogState = IAdMediationSdk::ConsentDialogState::Applies;
@@ -565,6 +571,35 @@ TEST_F(SystemServiceTest, ConsentRequiredWithoutADialogTemplateSetsNoConsent) {
     sdk_->FinishCheck(Status::Available);
     EXPECT_EQ(LastEvent("ox_gdpr_accept"), nullptr);
     EXPECT_FALSE(adSdk_.HasUserConsent());
+    Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+}
+
+TEST_F(SystemServiceTest, TheConsentDialogStopsTimeUntilAcceptedAndThenConsentIsGiven) {
+    RegisterUiComponents();
+    ComponentRegistry::Register<Oxnar::HyperCasual::GdprDialog>("GdprDialog");
+    withAds_ = true;
+    adSdk_.settings().initDelaySeconds = 0.1f;
+    adSdk_.settings().consentDialogState = IAdMediationSdk::ConsentDialogState::Applies;
+    adSdk_.InitializeSdk();
+    Start();
+    AdFrames(1.0f);
+    sdk_->FinishCheck(Status::Available);
+    Oxnar::HyperCasual::GdprDialog* dialog = service_->ConsentDialog();
+    ASSERT_NE(dialog, nullptr);  // the shipped template
+    EXPECT_TRUE(dialog->blackScreenVisible);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_NE(dialog->messageText.find(Application::productName()), std::string::npos);
+    EXPECT_EQ(dialog->messageText.find("${APP_NAME}"), std::string::npos);
+    AdFrames(1.0f);
+    EXPECT_FALSE(adSdk_.HasUserConsent());
+    LogCapture log;
+    dialog->OnClickGdprAccept();
+    AdFrame();
+    EXPECT_EQ(service_->ConsentDialog(), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_TRUE(adSdk_.HasUserConsent());
+    EXPECT_NE(LastEvent("ox_gdpr_accept"), nullptr);
+    EXPECT_TRUE(log.Contains("Accept Gdpr: True"));
 }
 
 TEST_F(SystemServiceTest, TheReviewSlotRequestsTheReviewOnceThenInterstitialsFollow) {
