@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fighters/Crystal.h"
 #include "fighters/Level.h"
 #include "fighters/Player.h"
 #include "fighters/Sword.h"
@@ -102,8 +103,11 @@ protected:
         return s ? s->gameObject()->name : "";
     }
 
-    // Where the camera sees an element of a world canvas, in pixels.
+    // Where the camera sees an element of a world canvas, in pixels (laid out first: headless runs lay
+    // canvases out only when they are hit-tested).
     Vec2 ScreenPointOf(const Component& element) {
+        if (Canvas* c = element.GetComponentInParent<Canvas>())
+            c->UpdateLayout();
         Vec3 p = main().camera->WorldToScreenPoint(element.transform()->position());
         return {p.x, p.y};
     }
@@ -308,6 +312,81 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_EQ(main().levelIndex(), 3);
     EXPECT_FALSE(main().physicsPaused());
     EXPECT_TRUE(main().mainUi->Shown());
+}
+
+TEST_F(ScreensFlowTest, AnUnchangedPickClosesWithoutSavingAndTheEnemyNeverKeepsTheHeroColour) {
+    const std::string save =
+        R"({"usingSwordName":"DefaultSword","usingBladeMaterialName":"BlueBlade","usingHelmetName":"",)"
+        R"("unlockedSwordNames":["DefaultSword"],"unlockedBladeMaterialNames":["BlueBlade","RedBlade"],)"
+        R"("unlockedHelmetNames":[]})";
+    PlayerPrefs::SetString("saveData", save);
+    std::string afterUnchangedPick;
+    bool closed = false;
+    std::string enemyBlade, heroBlade;
+    OpenWheel();
+    WaitFor([this] { return main().swordSelection() != nullptr; });
+    Wait(3);
+    Tap([this] { return ScreenPointOf(*Item("DefaultSword")->button); });
+    Do([&] {
+        closed = main().swordSelection() == nullptr && !main().physicsPaused() && main().mainUi->Shown();
+        afterUnchangedPick = PlayerPrefs::GetString("saveData", "");
+    });
+    OpenWheel();
+    WaitFor([this] { return main().swordSelection() != nullptr; });
+    Wait(3);
+    Tap([this] { return ScreenPointOf(*Color("RedBlade")->button); });
+    BringToMiddle("DefaultSword");
+    Tap([this] { return ScreenPointOf(*Item("DefaultSword")->button); });
+    Do([&] {
+        enemyBlade = Fighter(1)->BladeMaterial() ? Fighter(1)->BladeMaterial()->name : "";
+        heroBlade = Fighter(0)->BladeMaterial() ? Fighter(0)->BladeMaterial()->name : "";
+        App::Current()->RequestQuit();
+    });
+
+    Run(2000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(afterUnchangedPick, save) << "nothing changed, nothing saved";
+    EXPECT_EQ(heroBlade, "RedBlade");
+    EXPECT_EQ(enemyBlade, "GreenBlade") << "the enemy's red goes to the second default";
+    EXPECT_EQ(main().saveData().UsingBladeMaterialName(), "RedBlade");
+    EXPECT_NE(PlayerPrefs::GetString("saveData", "").find("\"usingBladeMaterialName\": \"RedBlade\""),
+              std::string::npos);
+}
+
+TEST_F(ScreensFlowTest, ANewColourAloneIsOfferedAsACrystalAndDecliningUnlocksNothing) {
+    PlayerPrefs::SetInt("levelIndex", 0);  // the enemy carries the default sword in red
+    LogCapture log;
+    bool crystalShown = false;
+    bool interstitialChecked = false;
+    Wait(30);
+    Drag({150, 300}, {400, 600}, 10);
+    WaitFor([this] { return main().state() == Main::State::Playing; });
+    Do([this] { Fighter(1)->DebugKill(); });
+    WaitFor([this] { return RewardScreen() != nullptr && RewardScreen()->declineButton; });
+    Wait(5);
+    Do([&] {
+        NewSwordUi* screen = RewardScreen();
+        crystalShown = screen->ShownSword() == nullptr && screen->crystal &&
+                       screen->crystal->gameObject()->activeInHierarchy();
+    });
+    Tap([this] { return ScreenPointOf(*RewardScreen()->declineButton); });
+    WaitFor([this] { return main().levelsFinished() >= 1; });
+    Do([&] {
+        interstitialChecked = log.Contains("InterstitialTimer:");
+        App::Current()->RequestQuit();
+    });
+
+    Run(2000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    EXPECT_TRUE(log.Contains("BladeCrystal"));
+    EXPECT_TRUE(crystalShown);
+    EXPECT_FALSE(log.Contains("Rewarded Accepted"));
+    EXPECT_FALSE(main().saveData().IsUnlockedBladeMaterial("RedBlade"));
+    EXPECT_TRUE(interstitialChecked) << "a declined offer leaves the interstitial check as usual";
+    EXPECT_EQ(main().levelIndex(), 1);
 }
 
 // The screens as a player sees them, in portrait and landscape: the drawing phase with the level number,
