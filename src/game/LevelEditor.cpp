@@ -171,7 +171,6 @@ bool LevelEditor::Restart(Mode mode) {
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", options_.levelIndex);
     game_ = std::make_unique<GameHost>();
-    game_->onLevelFinished = [this](Main& main, bool) { OnLevelFinished(main); };
     if (!game_->Start())
         return false;
     const Level* level = main() ? main()->level() : nullptr;
@@ -256,10 +255,14 @@ void LevelEditor::Update(float dt) {
     }
     if (game_)
         game_->Update(dt);
-    if (mode_ == Mode::Drawing)
+    if (mode_ == Mode::Drawing) {
         SampleStroke();
-    else
+    } else {
         HandInPreviewCurves();
+        // The outcome is decided when the judge wait ends; what follows (rewards, waits) is not the duel.
+        if (Main* m = main(); m && m->lastOutcome() != Main::Outcome::None && pending_ == Pending::None)
+            FinishPreview(*m);
+    }
     // While a preview's hero stroke is drawn, the editor's buttons must not take its presses.
     if (GraphicRaycaster* raycaster = ui_ ? ui_->GetComponent<GraphicRaycaster>() : nullptr)
         raycaster->enabled = !PreviewDrawing();
@@ -367,9 +370,7 @@ void LevelEditor::HandInPreviewCurves() {
     drawer.SetSplines(std::move(heroCurve), std::move(enemyCurve));
 }
 
-void LevelEditor::OnLevelFinished(Main& m) {
-    if (mode_ != Mode::Previewing)
-        return;
+void LevelEditor::FinishPreview(const Main& m) {
     lastPreviewOutcome_ = LevelSimulator::OutcomeName(m.lastOutcome());
     Json j = {{"event", "preview"}, {"level", options_.levelName}, {"outcome", lastPreviewOutcome_}};
     if (const Level* level = m.level(); level && level->Players().size() >= 2) {

@@ -82,7 +82,7 @@ private:
     void ShowStroke();
     void SampleStroke();
     void HandInPreviewCurves();
-    void OnLevelFinished(Main& main);
+    void FinishPreview(const Main& main);
     void PollBalance();
     void SetStatus(const std::string& text);
     void RefreshTexts();
