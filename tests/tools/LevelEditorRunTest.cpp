@@ -140,6 +140,35 @@ TEST_F(LevelEditorRun, ScriptedStrokeIsSavedBalancedAndPlayedByTheHeadlessDuel) 
     EXPECT_NE(newDuel["outcome"], oldDuel["outcome"]) << oldDuel.dump() << " " << newDuel.dump();
 }
 
+TEST_F(LevelEditorRun, PreviewPlaysTheDuelWithTheHeroIdleOrDrawingAStrokeFromAFile) {
+    std::string error;
+    ASSERT_TRUE(LevelFile::SaveStroke(assets(), "Level01",
+                                      {{0.6f, 2.3f, 0.0f}, {1.0f, 2.7f, 0.0f}, {1.4f, 3.1f, 0.0f}}, error))
+        << error;
+    const std::string before = LevelText("Level01");
+    // The hero's stroke from its blade straight through the enemy's chest.
+    std::string hero = "[";
+    for (int i = 0; i < 15; ++i)
+        hero += fmt::format("{}[{}, {}]", i ? ", " : "", 160 + 320 * i / 14.0, 600 - 60 * i / 14.0);
+    dir.Write("hero.json", hero + "]");
+    const std::string script =
+        WriteScript("[{\"up\": 20}, {\"click\": \"Preview\"}, {\"until\": \"drawing\"}]");
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "draw"},  // the idle hero and an enemy whose stroke misses him both live
+        {"--stroke " + (dir.path() / "hero.json").string(), "win"},
+    };
+    for (const auto& [stroke, outcome] : cases) {
+        BinaryRun r = RunGame("--edit-level Level01 --headless --assets " + assets() + " --pointer " +
+                              script + " " + stroke);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<Json> preview = Events(r.output, "preview");
+        ASSERT_EQ(preview.size(), 1u) << r.output;
+        EXPECT_EQ(preview[0]["outcome"], outcome) << stroke;
+    }
+    // Previews never write the level.
+    EXPECT_EQ(LevelText("Level01"), before);
+}
+
 TEST_F(LevelEditorRun, ALevelThatDoesNotLoadIsNamedWithItsFieldAndNothingRuns) {
     std::ofstream(LevelFile::LevelPath(assets(), "Level02"), std::ios::trunc)
         << R"({ "name": "Level02", "components": [ { "type": "Level", "locusText": 12 } ] })";
