@@ -192,6 +192,7 @@ bool LevelEditor::Restart(Mode mode) {
         main()->mainUi->HideSwordSelectButton();
     BuildUi();
     ShowStroke();
+    textsDirty_ = true;
     RefreshTexts();
     return true;
 }
@@ -414,6 +415,7 @@ void LevelEditor::PollBalance() {
     if (s == BalanceJob::State::Running)
         return;
     balanceWanted_ = false;
+    textsDirty_ = true;
     if (s == BalanceJob::State::Done) {
         const BalanceJob::Figures& f = balance_.figures();
         PrintEvent({{"event", "balance"},
@@ -450,9 +452,13 @@ std::string LevelEditor::BalanceText() const {
 
 void LevelEditor::SetStatus(const std::string& text) {
     status_ = text;
+    textsDirty_ = true;
 }
 
 void LevelEditor::RefreshTexts() {
+    if (!textsDirty_)
+        return;
+    textsDirty_ = false;
     if (Text* t = titleText_.Get()) {
         const char* what = mode_ == Mode::Drawing ? "draw the enemy's stroke" : "preview";
         t->text = fmt::format("{} ({} #{}): {}", options_.levelName, options_.tableName,
@@ -560,14 +566,13 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
     options.previewStroke =
         preview->empty() ? *StrokeScript::BuiltIn("none", cmd.width, cmd.height) : *preview;
 
-    // The editor plays in a folder of its own, so the player's saved progress is never touched.
-    std::filesystem::path data = cmd.dataDir.empty()
-                                     ? std::filesystem::temp_directory_path() /
-                                           fmt::format("strokeblade-editor-{}", static_cast<long>(getpid()))
-                                     : std::filesystem::path(cmd.dataDir);
+    // The editor plays in a fresh folder of its own (each restart clears its preferences), so no saved
+    // progress is ever touched; --data-dir only says where its log goes.
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       fmt::format("strokeblade-editor-{}", static_cast<long>(getpid()));
     std::filesystem::create_directories(data);
     Application::SetPersistentDataPath(data.string());
-    Log::SetLogFile(data.string() + "/strokeblade.log");
+    Log::SetLogFile((cmd.dataDir.empty() ? data.string() : cmd.dataDir) + "/strokeblade-editor.log");
     PlayerPrefs::Open(data.string());
     RegisterRenderComponents();
 
@@ -585,10 +590,8 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
         code = app.Run(editor);
     }
     LevelSimulator::ResetEngine();
-    if (cmd.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(data, ec);
-    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
     if (code == 0 && editor.anySaveFailed())
         code = 3;
     return code;

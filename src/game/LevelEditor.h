@@ -105,6 +105,7 @@ private:
     bool balanceWanted_ = false;  // a save started the balancer and its figures are not in yet
     bool anySaveFailed_ = false;
     std::string status_;
+    bool textsDirty_ = true;  // the on-screen texts are set again only when what they show changed
     std::string lastPreviewOutcome_;
 
     Ref<GameObject> ui_;
