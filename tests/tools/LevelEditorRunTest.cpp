@@ -164,6 +164,13 @@ TEST_F(LevelEditorRun, PreviewPlaysTheDuelWithTheHeroIdleOrDrawingAStrokeFromAFi
         std::vector<Json> preview = Events(r.output, "preview");
         ASSERT_EQ(preview.size(), 1u) << r.output;
         EXPECT_EQ(preview[0]["outcome"], outcome) << stroke;
+        // The game itself, headless with the same hero stroke, ends the same way.
+        TempDir data;
+        BinaryRun duel = RunGame("--headless --levels 1 --assets " + assets() + " --data-dir " + data.str() +
+                                 " " + (stroke.empty() ? std::string("--stroke none") : stroke));
+        std::vector<Json> lines = Events(duel.output, "");
+        ASSERT_EQ(lines.size(), 1u) << duel.output;
+        EXPECT_EQ(lines[0]["outcome"], outcome) << stroke;
     }
     // Previews never write the level.
     EXPECT_EQ(LevelText("Level01"), before);
