@@ -67,13 +67,13 @@ void PrintFrameStats(IWindow& window) {
 }
 
 // A built-in shape by name, or a stroke file; none (with the reason on stderr) when neither.
-std::optional<std::vector<Vec2>> LoadStroke(const std::string& spec, int width, int height) {
-    if (std::optional<std::vector<Vec2>> shape = StrokeScript::BuiltIn(spec, width, height))
+std::optional<std::vector<Vec2>> LoadStroke(const std::string& source, int width, int height) {
+    if (std::optional<std::vector<Vec2>> shape = StrokeScript::BuiltIn(source, width, height))
         return shape;
     std::string error;
-    std::optional<std::vector<Vec2>> points = StrokeScript::LoadFile(spec, error);
+    std::optional<std::vector<Vec2>> points = StrokeScript::LoadFile(source, error);
     if (!points)
-        fmt::print(stderr, "strokeblade: --stroke {}: {}\n", spec, error);
+        fmt::print(stderr, "strokeblade: --stroke {}: {}\n", source, error);
     return points;
 }
 

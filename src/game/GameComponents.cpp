@@ -13,7 +13,6 @@
 #include "services/SystemService.h"
 #include "sound/SoundComponents.h"
 #include "ui/FullScreenInputHandler.h"
-#include "ui/MainUi.h"
 #include "ui/UiScreenComponents.h"
 
 void RegisterGameComponents() {
@@ -24,7 +23,6 @@ void RegisterGameComponents() {
     RegisterLocusComponents();
     ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<EnvScene>("EnvScene");
-    ComponentRegistry::Register<MainUi>("MainUi");
     RegisterUiScreenComponents();
     RegisterAdComponents();
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");

@@ -76,9 +76,9 @@ void main() {
         vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
         vec3 h = normalize(uLightDir + v);
         float shininess = mix(8.0, 96.0, uSmoothness);
-        float spec = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.35 * step(0.0, ndl);
+        float specularTerm = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.35 * step(0.0, ndl);
         float light = ndl > 0.0 ? LightReaching(vWorld, n) : 0.0;
-        rgb = uColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (spec * light);
+        rgb = uColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (specularTerm * light);
     }
     float d = length(uCameraPos - vWorld);
     float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
