@@ -1,9 +1,8 @@
 // A frame's engine work for a scene of about 100 objects: transform updates and routine stepping.
 // Reports heap allocations per frame, which must be 0 in steady state.
-// The replaced global allocator pairs malloc with free; GCC cannot see that through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,22 +13,6 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

@@ -3,8 +3,6 @@
 // the main thread's CPU time of the frame's draw submission and the heap allocations per frame, which must
 // be 0 in steady state. The baseline is the same scene without the canvas, particles and trails, so the
 // ratio shows what they add. A software rasterizer draws at the swap, which is outside the timing.
-// The replaced global allocator pairs malloc with free; GCC cannot see that through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <benchmark/benchmark.h>
 
@@ -32,22 +30,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
-namespace {
-std::atomic<long long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "AllocationCounter.h"
 
 namespace {
 

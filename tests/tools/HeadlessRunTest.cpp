@@ -8,28 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/RunBinary.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = BinaryRun;
 
 RunResult RunGame(const std::string& args) {
-    std::string cmd = std::string(STROKEBLADE_BINARY) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        r.output.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunBinary(std::string(STROKEBLADE_BINARY) + " " + args);
 }
 
 TEST(HeadlessRun, RunsFramesAndExitsCleanly) {
