@@ -12,3 +12,17 @@ public:
     // A contact of the owner's sword persists (once per physics step).
     virtual void OnSwordStay(const Collision& contact) = 0;
 };
+
+// Hands a contact report of a sword or a sword hand to its owner, when the owner takes them: a begin as
+// OnSwordHit, a persist as OnSwordStay.
+template <typename Owner>
+void ForwardSwordContact(Owner* owner, const Collision& contact, bool begin) {
+    auto* receiver = dynamic_cast<ISwordOwner*>(owner);
+    if (!receiver)
+        return;
+    if (begin) {
+        receiver->OnSwordHit(contact);
+    } else {
+        receiver->OnSwordStay(contact);
+    }
+}

@@ -82,16 +82,8 @@ void Sword::OnCollisionStay(const Collision& collision) {
 }
 
 void Sword::Forward(const Collision& collision, bool begin) {
-    if (!released)
-        return;
-    auto* receiver = dynamic_cast<ISwordOwner*>(owner);
-    if (!receiver)
-        return;
-    if (begin) {
-        receiver->OnSwordHit(collision);
-    } else {
-        receiver->OnSwordStay(collision);
-    }
+    if (released)
+        ForwardSwordContact(owner, collision, begin);
 }
 
 bool Sword::IsBladeCollider(const Collider* collider) {

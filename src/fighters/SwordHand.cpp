@@ -30,14 +30,6 @@ void SwordHand::OnCollisionStay(const Collision& collision) {
 }
 
 void SwordHand::Forward(const Collision& collision, bool begin) {
-    if (!hasSword)
-        return;
-    auto* receiver = dynamic_cast<ISwordOwner*>(player);
-    if (!receiver)
-        return;
-    if (begin) {
-        receiver->OnSwordHit(collision);
-    } else {
-        receiver->OnSwordStay(collision);
-    }
+    if (hasSword)
+        ForwardSwordContact(player, collision, begin);
 }
