@@ -1,56 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
+#include "support/Screenshot.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct Rgb {
-    float r, g, b;
-};
 
 // The game binary drawing the scene in tests/platform/render_assets offscreen; its screenshot, loaded.
 class RenderScreenshotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("strokeblade_render_" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "data");
-        fs::path shot = dir_ / "out.png";
-        std::string assets = std::string(STROKEBLADE_SOURCE_DIR) + "/tests/platform/render_assets";
-        std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
-                          "' --screenshot '" + shot.string() + "' --frames 10 --data-dir '" +
-                          (dir_ / "data").string() + "' --assets '" + assets + "' > '" +
-                          (dir_ / "run.log").string() + "' 2>&1";
-        exitCode_ = std::system(cmd.c_str());
-        int channels = 0;
-        pixels_ = stbi_load(shot.string().c_str(), &width_, &height_, &channels, 3);
+        shot_.Take(std::string(STROKEBLADE_SOURCE_DIR) + "/tests/platform/render_assets", 10, "render");
     }
-    static void TearDownTestSuite() {
-        if (pixels_)
-            stbi_image_free(pixels_);
-        pixels_ = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    static void TearDownTestSuite() { shot_.Release(); }
     void SetUp() override {
-        ASSERT_EQ(exitCode_, 0) << "see " << (dir_ / "run.log");
-        ASSERT_NE(pixels_, nullptr) << "no screenshot; see " << (dir_ / "run.log");
+        ASSERT_EQ(shot_.exitCode, 0) << "see " << shot_.LogPath();
+        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot; see " << shot_.LogPath();
         // The same view as the scene's camera, to find where things must appear.
         SceneManager::Reset();
-        Screen::Set(width_, height_, 160.0f);
+        Screen::Set(shot_.width, shot_.height, 160.0f);
         GameObject* o = GameObject::Create("Camera");
         o->transform()->SetPosition({0, 1, -10});
         camera_ = o->AddComponent<Camera>();
@@ -62,21 +36,13 @@ protected:
     }
 
     // The pixel at screen point (x, y), counted from the bottom left.
-    Rgb At(float x, float y) const {
-        int px = static_cast<int>(x);
-        int row = height_ - 1 - static_cast<int>(y);
-        const unsigned char* p = pixels_ + (static_cast<size_t>(row) * static_cast<size_t>(width_) + px) * 3;
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-    }
+    static Rgb At(float x, float y) { return shot_.At(static_cast<int>(x), static_cast<int>(y)); }
     Rgb AtWorld(const Vec3& p) const {
         Vec3 s = camera_->WorldToScreenPoint(p);
         return At(s.x, s.y);
     }
 
-    static inline fs::path dir_;
-    static inline int exitCode_ = -1;
-    static inline unsigned char* pixels_ = nullptr;
-    static inline int width_ = 0, height_ = 0;
+    static inline Screenshot shot_;
     Camera* camera_ = nullptr;
 };
 
@@ -99,8 +65,8 @@ void ExpectColor(const Rgb& px, const Rgb& c, float tol, const char* what) {
 }
 
 TEST_F(RenderScreenshotTest, FrameHasTheWindowSize) {
-    EXPECT_EQ(width_, 540);
-    EXPECT_EQ(height_, 960);
+    EXPECT_EQ(shot_.width, 540);
+    EXPECT_EQ(shot_.height, 960);
 }
 
 TEST_F(RenderScreenshotTest, LitBoxShowsItsMaterialColourWhereTheCameraProjectsIt) {
@@ -117,11 +83,11 @@ TEST_F(RenderScreenshotTest, LitBoxShowsItsMaterialColourWhereTheCameraProjectsI
 
 TEST_F(RenderScreenshotTest, BackgroundFloorAndShadowFillTheRest) {
     const Rgb background{0.1f, 0.2f, 0.3f};
-    ExpectColor(At(10, static_cast<float>(height_) - 10), background, 0.01f, "top left");
-    ExpectColor(At(static_cast<float>(width_) - 10, static_cast<float>(height_) - 10), background, 0.01f,
-                "top right");
+    ExpectColor(At(10, static_cast<float>(shot_.height) - 10), background, 0.01f, "top left");
+    ExpectColor(At(static_cast<float>(shot_.width) - 10, static_cast<float>(shot_.height) - 10), background,
+                0.01f, "top right");
     // The floor near the bottom of the screen, lit from above: a neutral grey.
-    Rgb floor = At(static_cast<float>(width_) * 0.5f, 20);
+    Rgb floor = At(static_cast<float>(shot_.width) * 0.5f, 20);
     ExpectShadeOf(floor, {0.5f, 0.5f, 0.5f}, "floor");
     // The light comes from the front left and above: the box's shadow falls on the floor behind its right
     // side.

@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
+#include "support/Screenshot.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -14,13 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Rect.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct Rgb {
-    float r, g, b;
-};
 
 // The game binary drawing tests/platform/ui_assets offscreen: an overlay canvas with a red rounded panel in
 // the lower left, a bold white title at the top and a hand icon in the lower right, over a scene with a
@@ -28,37 +18,18 @@ struct Rgb {
 class UiScreenshotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("strokeblade_ui_" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "data");
-        fs::path shot = dir_ / "out.png";
-        std::string assets = std::string(STROKEBLADE_SOURCE_DIR) + "/tests/platform/ui_assets";
-        std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
-                          "' --screenshot '" + shot.string() + "' --frames 5 --data-dir '" +
-                          (dir_ / "data").string() + "' --assets '" + assets + "' > '" +
-                          (dir_ / "run.log").string() + "' 2>&1";
-        exitCode_ = std::system(cmd.c_str());
-        int channels = 0;
-        pixels_ = stbi_load(shot.string().c_str(), &width_, &height_, &channels, 3);
+        shot_.Take(std::string(STROKEBLADE_SOURCE_DIR) + "/tests/platform/ui_assets", 5, "ui");
     }
-    static void TearDownTestSuite() {
-        if (pixels_)
-            stbi_image_free(pixels_);
-        pixels_ = nullptr;
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    static void TearDownTestSuite() { shot_.Release(); }
     void SetUp() override {
-        ASSERT_EQ(exitCode_, 0) << "see " << (dir_ / "run.log");
-        ASSERT_NE(pixels_, nullptr) << "no screenshot; see " << (dir_ / "run.log");
-        ASSERT_EQ(width_, 540);
-        ASSERT_EQ(height_, 960);
+        ASSERT_EQ(shot_.exitCode, 0) << "see " << shot_.LogPath();
+        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot; see " << shot_.LogPath();
+        ASSERT_EQ(shot_.width, 540);
+        ASSERT_EQ(shot_.height, 960);
     }
 
     // The pixel at (x, y) from the bottom left.
-    static Rgb At(int x, int y) {
-        const unsigned char* p = pixels_ + (static_cast<size_t>(height_ - 1 - y) * width_ + x) * 3;
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-    }
+    static Rgb At(int x, int y) { return shot_.At(x, y); }
     template <typename Pred>
     static int Count(const Rect& r, Pred pred) {
         int n = 0;
@@ -73,10 +44,7 @@ protected:
         return std::abs(c.r - 0.1f) < 0.02f && std::abs(c.g - 0.2f) < 0.02f && std::abs(c.b - 0.3f) < 0.02f;
     }
 
-    static inline fs::path dir_;
-    static inline int exitCode_ = -1;
-    static inline unsigned char* pixels_ = nullptr;
-    static inline int width_ = 0, height_ = 0;
+    static inline Screenshot shot_;
 };
 
 TEST_F(UiScreenshotTest, ImageFillsItsRectangleWithRoundedCorners) {
@@ -126,7 +94,7 @@ TEST_F(UiScreenshotTest, TextIsDrawnCentredInItsRectangleAtTheTop) {
 TEST_F(UiScreenshotTest, SparkBurstGlowsAboveItsOrigin) {
     // The scene's camera, to find where the burst is.
     SceneManager::Reset();
-    Screen::Set(width_, height_, 160.0f);
+    Screen::Set(shot_.width, shot_.height, 160.0f);
     GameObject* o = GameObject::Create("Camera");
     o->transform()->SetPosition({0, 1, -10});
     Camera* cam = o->AddComponent<Camera>();

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// A colour read back from a picture, components 0..1.
+struct Rgb {
+    float r, g, b;
+};
+
+// The game binary run offscreen on an assets folder for a few frames, and its last frame loaded.
+class Screenshot {
+public:
+    Screenshot() = default;
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+    ~Screenshot() { Release(); }
+
+    // Runs the game; exitCode, width, height and pixels tell how it went (the run's output is in LogPath()).
+    void Take(const std::string& assetsDir, int frames, const std::string& tag) {
+        Release();
+        dir_ =
+            std::filesystem::temp_directory_path() / ("strokeblade_" + tag + "_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "data");
+        std::filesystem::path shot = dir_ / "out.png";
+        std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
+                          "' --screenshot '" + shot.string() + "' --frames " + std::to_string(frames) +
+                          " --data-dir '" + (dir_ / "data").string() + "' --assets '" + assetsDir + "' > '" +
+                          LogPath() + "' 2>&1";
+        exitCode = std::system(cmd.c_str());
+        int channels = 0;
+        pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+    }
+    void Release() {
+        if (pixels)
+            stbi_image_free(pixels);
+        pixels = nullptr;
+        if (!dir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir_, ec);
+            dir_.clear();
+        }
+    }
+    std::string LogPath() const { return (dir_ / "run.log").string(); }
+
+    // The pixel at (x, y), counted from the bottom left.
+    Rgb At(int x, int y) const {
+        const unsigned char* p =
+            pixels +
+            (static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+
+    int exitCode = -1;
+    int width = 0;
+    int height = 0;
+    unsigned char* pixels = nullptr;
+
+private:
+    std::filesystem::path dir_;
+};
