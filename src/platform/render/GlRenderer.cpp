@@ -592,16 +592,22 @@ void GlRenderer::DrawItems(const std::vector<DrawItem>& items, int mode) {
         DrawOne(it, it.model);
 }
 
+float GlRenderer::HaloDepthScale(float depth) const {
+    if (lighting.haloReferenceDepth <= 0.0f)
+        return 1.0f;
+    return Mathf::Clamp(depth / lighting.haloReferenceDepth, lighting.haloMinScale, 1.0f);
+}
+
 void GlRenderer::DrawHalos() {
     if (emissive_.empty())
         return;
     glUseProgram(surfaceProgram_);
     glUniform1i(su_.mode, 2);
     for (int shell = 0; shell < Lighting::kHaloShells; ++shell) {
-        float width = lighting.haloWidths[shell];
         for (const DrawItem& it : emissive_) {
             if (!it.halo)
                 continue;
+            const float width = lighting.haloWidths[shell] * HaloDepthScale(it.depth);
             float glow = std::min(it.material->emission, 2.0f);
             glUniform1f(su_.haloStrength, lighting.haloStrengths[shell] * glow);
             // Grow each axis by the same world width, however thin the mesh is along it.

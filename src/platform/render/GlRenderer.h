@@ -44,11 +44,15 @@ public:
         // Distance fog toward the horizon colour (sky box) or the background colour (solid colour).
         float fogStart = 18.0f;
         float fogEnd = 70.0f;
-        // Emissive glow: shells grown by these widths (world units) around the mesh, each added at its
-        // strength times the material's emission (at most 2).
+        // Emissive glow: shells grown by these widths (world units at haloReferenceDepth or farther)
+        // around the mesh, each added at its strength times the material's emission (at most 2). Nearer
+        // the camera the widths shrink with the depth, so a blade held up close (the reward screen, the
+        // selection wheel) keeps about the glow it has on screen in the duel instead of a wide smear.
         static constexpr int kHaloShells = 4;
         float haloWidths[kHaloShells] = {0.012f, 0.03f, 0.055f, 0.09f};
         float haloStrengths[kHaloShells] = {0.20f, 0.14f, 0.09f, 0.05f};
+        float haloReferenceDepth = 6.0f;
+        float haloMinScale = 0.2f;
         // Shadows of the directional light fall within shadowRadius of the point the camera looks at,
         // shadowFocusDistance ahead of it.
         float shadowFocusDistance = 9.0f;
@@ -126,6 +130,8 @@ private:
     void SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj);
     void DrawItems(const std::vector<DrawItem>& items, int mode);
     void DrawHalos();
+    // How much of the glow widths an item at this view depth gets.
+    float HaloDepthScale(float depth) const;
     void DrawOne(const DrawItem& item, const Matrix4x4& model);
     void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
 
