@@ -9,6 +9,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/sdk/SdkComponents.h"
 #include "services/AdComponents.h"
 #include "services/SystemService.h"
 #include "sound/SoundComponents.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<EnvScene>("EnvScene");
     RegisterUiScreenComponents();
     RegisterAdComponents();
+    RegisterSdkComponents();
     ComponentRegistry::Register<Oxnar::HyperCasual::SystemService>("SystemService");
     ComponentRegistry::Register<Oxnar::FullScreenInputHandler>("FullScreenInputHandler");
 }

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Templates.h"
+#include "platform/sdk/LocalAdScreen.h"
 #include "services/ScalabilityAdWrapper.h"
 #include "services/SystemService.h"
 #include "sound/SoundManager.h"
@@ -25,6 +26,9 @@ bool GameHost::Start() {
     systemService_ = root_->GetComponentInChildren<Oxnar::HyperCasual::SystemService>(true);
     soundManager_ = root_->GetComponentInChildren<Oxnar::SoundManager>(true);
     adWrapper_ = root_->GetComponentInChildren<Oxnar::ScalabilityAdWrapper>(true);
+    adScreen_ = root_->GetComponentInChildren<LocalAdScreen>(true);
+    if (adScreen_ && adWrapper_ && adWrapper_->adKeys)
+        adScreen_->bannerAdUnitId = adWrapper_->adKeys->BannerAdUnitId();
     main_->skipRewardOffers = skipRewardOffers;
     if (onLevelFinished) {
         main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
@@ -38,6 +42,8 @@ void GameHost::Update(float dt) {
         soundManager_->Update();
     if (adWrapper_)
         adWrapper_->Update();
+    if (adScreen_)
+        adScreen_->Update();
     if (systemService_)
         systemService_->ManualUpdate(dt);
     if (main_)

@@ -8,6 +8,7 @@
 
 class Main;
 class GameObject;
+class LocalAdScreen;
 namespace Oxnar {
 class SoundManager;
 class ScalabilityAdWrapper;
@@ -17,8 +18,8 @@ class SystemService;
 }
 
 // The game as the app loop sees it: loads the main scene and calls the components the engine drives
-// itself (the sound manager, the ad bootstrap, the system service, then the game controller) in a fixed
-// order.
+// itself (the sound manager, the ad bootstrap, the ad stand-in's screen, the system service, then the game
+// controller) in a fixed order.
 class GameHost : public IGameHost {
 public:
     explicit GameHost(std::string mainScenePath = "Scenes/Main") : mainScenePath_(std::move(mainScenePath)) {}
@@ -44,4 +45,5 @@ private:
     Ref<Oxnar::HyperCasual::SystemService> systemService_;
     Ref<Oxnar::SoundManager> soundManager_;
     Ref<Oxnar::ScalabilityAdWrapper> adWrapper_;
+    Ref<LocalAdScreen> adScreen_;
 };

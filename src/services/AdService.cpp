@@ -10,6 +10,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/sdk/SdkRegistry.h"
+#include "platform/ui/Button.h"
 
 namespace Oxnar::HyperCasual {
 
@@ -23,6 +24,22 @@ std::string ToUpper(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A click on the emergency button's Button reaches the service while the service lives.
+void ListenToEmergencyButton(GameObject* buttonObject, AdService& service) {
+    if (!buttonObject)
+        return;
+    Button* button = buttonObject->GetComponent<Button>();
+    if (!button) {
+        Log::Error("AdService: the emergency next button " + buttonObject->name + " has no Button");
+        return;
+    }
+    Ref<AdService> self(&service);
+    button->AddListener([self] {
+        if (AdService* s = self.Get())
+            s->OnClickEmergencyNextButton();
+    });
 }
 
 constexpr int kMaxBackoffExponent = 6;
@@ -64,6 +81,7 @@ Routine AdService::CoStart(SystemService* systemService, IAdAnalytics* analytics
     systemService_ = systemService;
     analytics_ = analytics;
     loadStateCheckTimer = checkLoadStateInterval;
+    ListenToEmergencyButton(emergencyNextButton, *this);
     SetEmergencyButtonVisible(false);
 
     while (!mediation_->IsInitialized())
