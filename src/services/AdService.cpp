@@ -56,6 +56,8 @@ AdService::~AdService() {
 void AdService::Configure(FieldReader& fields) {
     fields.Read("emergencyNextButtonWaitTime", emergencyNextButtonWaitTime);
     fields.Read("checkLoadStateInterval", checkLoadStateInterval);
+    fields.Read("lateRewardWaitTime", lateRewardWaitTime);
+    fields.Read("loadTimeout", loadTimeout);
     fields.ReadObject("emergencyNextButton", emergencyNextButton);
 }
 
@@ -149,7 +151,7 @@ void AdService::SubscribeCallbacks() {
              }));
         keep(ev.rewardedReceivedReward,
              ev.rewardedReceivedReward.Subscribe([this](const std::string&, const IAdMediationSdk::Reward&,
-                                                        const AdInfo&) { lastRewardedReceived_ = true; }));
+                                                        const AdInfo&) { OnRewardReceived(); }));
         keep(ev.rewardedLoadFailed,
              ev.rewardedLoadFailed.Subscribe(
                  [this](const std::string&, const ErrorInfo&) { OnLoadFailed(Kind::Rewarded); }));
@@ -210,6 +212,8 @@ void AdService::ManualUpdate() {
             PollReadiness(Kind::Interstitial);
         loadStateCheckTimer = checkLoadStateInterval;
     }
+    CheckLoadTimeout(Kind::Rewarded, dt);
+    CheckLoadTimeout(Kind::Interstitial, dt);
 
     if (bannerDisableRequested && !adKeys_->BannerAdUnitId().empty()) {
         mediation_->HideBanner(adKeys_->BannerAdUnitId());
@@ -233,12 +237,28 @@ void AdService::LoadInternal(Kind kind) {
     if (interstitial) {
         mediation_->LoadInterstitial(id);
         interstitialLoadTimer = 0.0f;
+        interstitialLoadingSeconds_ = 0.0f;
         Log::Info("LoadInterstitial");
     } else {
         mediation_->LoadRewardedAd(id);
         rewardedLoadTimer = 0.0f;
+        rewardedLoadingSeconds_ = 0.0f;
         Log::Info("LoadRewarded");
     }
+}
+
+void AdService::CheckLoadTimeout(Kind kind, float dt) {
+    const bool interstitial = kind == Kind::Interstitial;
+    if (loadTimeout <= 0.0f || !IsLoading(interstitial ? interstitialLoadTimer : rewardedLoadTimer))
+        return;
+    // An SDK that loses its load-failed callback would otherwise leave the kind loading for good, and a
+    // rewarded load in flight holds the interstitial countdown.
+    float& unanswered = interstitial ? interstitialLoadingSeconds_ : rewardedLoadingSeconds_;
+    unanswered += dt;
+    if (unanswered < loadTimeout)
+        return;
+    Log::Infof("{} Load Timeout: {}s", interstitial ? "Interstitial" : "Rewarded", loadTimeout);
+    OnLoadFailed(kind);
 }
 
 void AdService::OnLoadFailed(Kind kind) {
@@ -272,7 +292,7 @@ void AdService::LoadRewarded() {
 }
 
 Routine AdService::CoShow(bool rewarded) {
-    if (playing_)
+    if (playing_ || showRunning_)
         co_return;
     if (rewarded)
         lastRewardedReceived_ = false;
@@ -282,12 +302,23 @@ Routine AdService::CoShow(bool rewarded) {
     const std::string id = AdUnitId(kind);
     const bool ready = rewarded ? RewardedReady() : InterstitialReady();
     if (adKeys_ && !id.empty() && ready) {
+        // Cleared however the routine ends, also when its owner stops it.
+        struct RunningShow {
+            bool& running;
+            ~RunningShow() { running = false; }
+        } runningShow{showRunning_};
+        showRunning_ = true;
+        showingKind_ = kind;
+        waitEnd_ = WaitEnd::None;
+        (rewarded ? rewardedEndOutstanding_ : interstitialEndOutstanding_) = true;
         playing_ = true;
         if (rewarded)
             mediation_->ShowRewardedAd(id);
         else
             mediation_->ShowInterstitial(id);
         co_await CoWaitAd();
+        if (rewarded && waitEnd_ == WaitEnd::Closed && !lastRewardedReceived_)
+            co_await CoWaitLateReward();
     }
     SetEmergencyButtonVisible(false);
 }
@@ -302,6 +333,34 @@ Routine AdService::CoWaitAd() {
     }
 }
 
+Routine AdService::CoWaitLateReward() {
+    // SDKs may deliver the reward after the hidden callback; the emergency button still ends this at once.
+    float waited = 0.0f;
+    while (!lastRewardedReceived_ && waitEnd_ == WaitEnd::Closed && waited < lateRewardWaitTime) {
+        co_await Routine::NextFrame();
+        waited += Time::unscaledDeltaTime();
+    }
+    if (lastRewardedReceived_)
+        Log::Info("Rewarded: reward received after the advertisement closed");
+}
+
+bool AdService::TakeShowEnd(Kind kind, const char* callbackName) {
+    bool& outstanding = kind == Kind::Interstitial ? interstitialEndOutstanding_ : rewardedEndOutstanding_;
+    if (!outstanding) {
+        Log::Info(std::string(callbackName) + " ignored: no show is waiting for it");
+        return false;
+    }
+    outstanding = false;
+    return true;
+}
+
+void AdService::EndWait(WaitEnd end) {
+    if (!playing_)
+        return;
+    playing_ = false;
+    waitEnd_ = end;
+}
+
 void AdService::SetEmergencyButtonVisible(bool visible) {
     emergencyButtonVisible_ = visible;
     if (emergencyNextButton)
@@ -311,38 +370,64 @@ void AdService::SetEmergencyButtonVisible(bool visible) {
 void AdService::OnClickEmergencyNextButton() {
     playing_ = false;
     lastAdShown_ = true;
+    if (showRunning_)
+        waitEnd_ = WaitEnd::Emergency;
     SetEmergencyButtonVisible(false);
 }
 
 void AdService::OnInterstitialHidden() {
-    playing_ = false;
-    lastAdShown_ = true;
+    if (!TakeShowEnd(Kind::Interstitial, "InterstitialHidden"))
+        return;
+    if (WaitingFor(Kind::Interstitial)) {
+        EndWait(WaitEnd::Closed);
+        lastAdShown_ = true;
+    }
     interstitialLoadTimer = kLoadSoon;
 }
 
 void AdService::OnInterstitialDisplayFailed() {
+    if (!TakeShowEnd(Kind::Interstitial, "InterstitialDisplayFailed"))
+        return;
     if (analytics_)
         analytics_->AddErrorEvent("AddService.InterstitialDisplayFailed");
-    playing_ = false;
+    if (WaitingFor(Kind::Interstitial))
+        EndWait(WaitEnd::Failed);
     interstitialLoadTimer = kLoadSoon;
 }
 
 void AdService::OnRewardedHidden() {
+    if (!TakeShowEnd(Kind::Rewarded, "RewardedHidden"))
+        return;
     const bool received = lastRewardedReceived_;
-    playing_ = false;
+    if (WaitingFor(Kind::Rewarded)) {
+        EndWait(WaitEnd::Closed);
+        lastAdShown_ = true;
+    }
     rewardedLoadTimer = kIdle;
     if (!received)
         LoadRewarded();
-    lastAdShown_ = true;
 }
 
 void AdService::OnRewardedDisplayFailed() {
+    if (!TakeShowEnd(Kind::Rewarded, "RewardedDisplayFailed"))
+        return;
     if (analytics_)
         analytics_->AddErrorEvent("AddService.RewardedDisplayFailed");
-    playing_ = false;
+    if (WaitingFor(Kind::Rewarded))
+        EndWait(WaitEnd::Failed);
     rewardedLoadTimer = kIdle;
     if (!lastRewardedReceived_)
         LoadRewarded();
+}
+
+void AdService::OnRewardReceived() {
+    // Granted to the rewarded show in progress only; a reward with none waiting belongs to a show that has
+    // already been settled.
+    if (!WaitingFor(Kind::Rewarded)) {
+        Log::Info("RewardReceived ignored: no rewarded show is waiting for it");
+        return;
+    }
+    lastRewardedReceived_ = true;
 }
 
 void AdService::SendRevenueEvent(const char* placement, double revenue) {

@@ -27,6 +27,12 @@ class SystemService;
 //
 // The system service runs CoStart once, calls ManualUpdate every rendered frame and forwards the game's
 // requests. Until CoStart has found the SDK initialised the service does nothing.
+//
+// SDK callbacks can come late, twice or out of order. A hidden or display-failed callback counts only for a
+// show still waiting for its end (one per show), and a reward only while a rewarded show runs, so a stray
+// callback neither ends nor rewards another show. A rewarded show closed before its reward arrived waits up
+// to lateRewardWaitTime for it. A load that neither becomes ready nor fails within loadTimeout counts as
+// failed.
 class AdService : public Component {
 public:
     // Load timer sentinels: idle below -kThreshold, ready above kThreshold.
@@ -87,6 +93,10 @@ public:
     float emergencyNextButtonWaitTime = 5.0f;
     float checkLoadStateInterval = 1.0f;
     GameObject* emergencyNextButton = nullptr;
+    // Unscaled seconds a rewarded show closed without its reward waits for a reward that comes late.
+    float lateRewardWaitTime = 1.0f;
+    // Unscaled seconds a load may stay unanswered before it counts as failed; 0 or less: no limit.
+    float loadTimeout = 30.0f;
 
     // Load state, readable for diagnostics.
     int interstitialLoadFailCount = 0;
@@ -102,12 +112,20 @@ public:
 
 private:
     enum class Kind { Interstitial, Rewarded };
+    // How the wait for a shown advertisement ended.
+    enum class WaitEnd { None, Closed, Failed, Emergency };
 
     static bool IsQueued(float timer) { return timer > -kThreshold && timer < kThreshold; }
     static bool IsLoading(float timer) { return timer > -kThreshold && timer <= 0.0f; }
 
     Routine CoShow(bool rewarded);
     Routine CoWaitAd();
+    Routine CoWaitLateReward();
+    bool WaitingFor(Kind kind) const { return showRunning_ && showingKind_ == kind; }
+    bool TakeShowEnd(Kind kind, const char* callbackName);
+    void EndWait(WaitEnd end);
+    void CheckLoadTimeout(Kind kind, float dt);
+    void OnRewardReceived();
     void EnableAdvertiserTracking();
     void SubscribeCallbacks();
     void UnsubscribeCallbacks();
@@ -138,6 +156,17 @@ private:
     bool isInChina_ = false;
     bool needGdprDialog_ = false;
     bool emergencyButtonVisible_ = false;
+
+    // The show routine in progress (through its late-reward wait) and the kind it shows.
+    bool showRunning_ = false;
+    Kind showingKind_ = Kind::Interstitial;
+    WaitEnd waitEnd_ = WaitEnd::None;
+    // A show of the kind was requested and its hidden or display-failed callback has not come yet.
+    bool interstitialEndOutstanding_ = false;
+    bool rewardedEndOutstanding_ = false;
+    // Unscaled seconds the current load of each kind has been unanswered.
+    float interstitialLoadingSeconds_ = 0.0f;
+    float rewardedLoadingSeconds_ = 0.0f;
 };
 
 }  // namespace Oxnar::HyperCasual

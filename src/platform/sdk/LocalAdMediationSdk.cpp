@@ -1,5 +1,6 @@
 #include "platform/sdk/LocalAdMediationSdk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,11 @@ constexpr int kErrorNoFill = 204;
 constexpr int kErrorNotReady = -23;
 constexpr int kErrorDisplay = -5201;
 
+bool EnvironmentSwitchOn(const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
 }  // namespace
 
 LocalAdMediationSdk::LocalAdMediationSdk() : LocalAdMediationSdk(Settings{}) {}
@@ -18,18 +24,22 @@ LocalAdMediationSdk::LocalAdMediationSdk() : LocalAdMediationSdk(Settings{}) {}
 LocalAdMediationSdk::Settings LocalAdMediationSdk::GameSettings() {
     Settings settings;
     settings.autoClose = true;
-    const char* fail = std::getenv(kFailEnvironmentVariable);
-    if (fail && std::strcmp(fail, "1") == 0) {
+    if (EnvironmentSwitchOn(kFailEnvironmentVariable)) {
         settings.loadFailureRate = 1.0f;
         Log::Info(std::string("LocalAdMediationSdk: ") + kFailEnvironmentVariable + "=1, every load fails");
+    }
+    if (EnvironmentSwitchOn(kChaosEnvironmentVariable)) {
+        settings.chaos.enabled = true;
+        Log::Info(std::string("LocalAdMediationSdk: ") + kChaosEnvironmentVariable +
+                  "=1, callbacks are dropped, delayed, duplicated and reordered");
     }
     return settings;
 }
 
 LocalAdMediationSdk::LocalAdMediationSdk(Settings settings)
     : settings_(std::move(settings)), random_(settings_.seed) {
-    pending_.reserve(8);
-    delivering_.reserve(8);
+    pending_.reserve(16);
+    delivering_.reserve(16);
 }
 
 void LocalAdMediationSdk::SetSdkKey(const std::string& sdkKey) {
@@ -60,6 +70,17 @@ void LocalAdMediationSdk::Load(const std::string& adUnitId, bool rewarded) {
     slot.secondsLeft = settings_.loadLatencySeconds;
 }
 
+float LocalAdMediationSdk::LoadFailureRate() const {
+    return settings_.chaos.enabled ? std::max(settings_.loadFailureRate, settings_.chaos.loadFailureRate)
+                                   : settings_.loadFailureRate;
+}
+
+float LocalAdMediationSdk::DisplayFailureRate() const {
+    return settings_.chaos.enabled
+               ? std::max(settings_.displayFailureRate, settings_.chaos.displayFailureRate)
+               : settings_.displayFailureRate;
+}
+
 bool LocalAdMediationSdk::IsReady(const std::string& adUnitId, bool rewarded) const {
     auto it = slots_.find(Key{rewarded, adUnitId});
     return it != slots_.end() && it->second.state == SlotState::Ready;
@@ -83,30 +104,34 @@ void LocalAdMediationSdk::Show(const std::string& adUnitId, bool rewarded) {
     const AdInfo info = MakeInfo(adUnitId, placement);
     auto it = slots_.find(Key{rewarded, adUnitId});
     const bool ready = it != slots_.end() && it->second.state == SlotState::Ready;
-    const bool fails = !ready || screen_.has_value() || Roll(settings_.displayFailureRate);
+    const int impression = ++showRequests_;
+    const bool fails = !ready || screen_.has_value() || Roll(DisplayFailureRate());
     if (it != slots_.end() && ready)
         it->second.state = SlotState::Empty;  // a shown or failed advertisement is used up
     if (fails) {
         const ErrorInfo error{ready ? kErrorDisplay : kErrorNotReady,
                               ready ? "display failed" : "ad not ready"};
-        Queue([this, adUnitId, error, info, rewarded] {
-            if (rewarded)
-                events_.rewardedDisplayFailed.Invoke(adUnitId, error, info);
-            else
-                events_.interstitialDisplayFailed.Invoke(adUnitId, error, info);
-        });
+        Queue(
+            [this, adUnitId, error, info, rewarded] {
+                if (rewarded)
+                    events_.rewardedDisplayFailed.Invoke(adUnitId, error, info);
+                else
+                    events_.interstitialDisplayFailed.Invoke(adUnitId, error, info);
+            },
+            impression);
         return;
     }
-    screen_ = AdScreen{
-        adUnitId, rewarded, settings_.adSeconds, settings_.adSeconds <= 0.0f, settings_.adSeconds <= 0.0f,
-        0.0f};
+    const bool noCountdown = settings_.adSeconds <= 0.0f;
+    screen_ = AdScreen{adUnitId, rewarded, settings_.adSeconds, noCountdown, noCountdown, 0.0f, impression};
     ++(rewarded ? rewardedShows_ : interstitialShows_);
-    Queue([this, adUnitId, info, rewarded] {
-        if (rewarded)
-            events_.rewardedRevenuePaid.Invoke(adUnitId, info);
-        else
-            events_.interstitialRevenuePaid.Invoke(adUnitId, info);
-    });
+    Queue(
+        [this, adUnitId, info, rewarded] {
+            if (rewarded)
+                events_.rewardedRevenuePaid.Invoke(adUnitId, info);
+            else
+                events_.interstitialRevenuePaid.Invoke(adUnitId, info);
+        },
+        impression);
 }
 
 bool LocalAdMediationSdk::Close() {
@@ -115,15 +140,17 @@ bool LocalAdMediationSdk::Close() {
     const AdScreen closed = *screen_;
     screen_.reset();
     const AdInfo info = MakeInfo(closed.adUnitId, closed.rewarded ? "rewarded" : "interstitial");
-    Queue([this, closed, info] {
-        if (!closed.rewarded) {
-            events_.interstitialHidden.Invoke(closed.adUnitId, info);
-            return;
-        }
-        if (closed.watchedToEnd)
-            events_.rewardedReceivedReward.Invoke(closed.adUnitId, Reward{"reward", 1}, info);
-        events_.rewardedHidden.Invoke(closed.adUnitId, info);
-    });
+    Queue(
+        [this, closed, info] {
+            if (!closed.rewarded) {
+                events_.interstitialHidden.Invoke(closed.adUnitId, info);
+                return;
+            }
+            if (closed.watchedToEnd)
+                events_.rewardedReceivedReward.Invoke(closed.adUnitId, Reward{"reward", 1}, info);
+            events_.rewardedHidden.Invoke(closed.adUnitId, info);
+        },
+        closed.impression);
     return true;
 }
 
@@ -165,7 +192,7 @@ void LocalAdMediationSdk::ShowMediationDebugger() {
 }
 
 void LocalAdMediationSdk::FinishLoad(const Key& key, Slot& slot) {
-    if (!Roll(settings_.loadFailureRate)) {
+    if (!Roll(LoadFailureRate())) {
         slot.state = SlotState::Ready;
         return;
     }
@@ -183,6 +210,7 @@ void LocalAdMediationSdk::FinishLoad(const Key& key, Slot& slot) {
 
 void LocalAdMediationSdk::Poll(float unscaledDeltaTime) {
     const float dt = unscaledDeltaTime > 0.0f ? unscaledDeltaTime : 0.0f;
+    clockSeconds_ += dt;
     if (initializing_) {
         initSecondsLeft_ -= dt;
         if (initSecondsLeft_ <= 0.0f) {
@@ -224,10 +252,63 @@ void LocalAdMediationSdk::AdvanceScreen(float dt) {
         Close();
 }
 
+void LocalAdMediationSdk::Queue(std::function<void()> callback, int impression) {
+    if (!settings_.chaos.enabled) {
+        pending_.push_back(Pending{clockSeconds_, impression, std::move(callback)});
+        return;
+    }
+    if (Roll(settings_.chaos.dropRate)) {
+        ++chaosCounts_.dropped;
+        return;
+    }
+    QueueCopy(callback, impression);
+    if (Roll(settings_.chaos.duplicateRate)) {
+        ++chaosCounts_.duplicated;
+        QueueCopy(callback, impression);
+    }
+}
+
+void LocalAdMediationSdk::QueueCopy(const std::function<void()>& callback, int impression) {
+    double due = clockSeconds_;
+    const float maxDelay = settings_.chaos.maxDelaySeconds;
+    if (maxDelay > 0.0f && Roll(settings_.chaos.delayRate)) {
+        ++chaosCounts_.delayed;
+        due += std::uniform_real_distribution<float>(0.0f, maxDelay)(random_);
+    }
+    pending_.push_back(Pending{due, impression, callback});
+}
+
+void LocalAdMediationSdk::TakeDue() {
+    // Moves the callbacks that are due, in the order they were queued, and keeps the others in theirs.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        if (pending_[i].dueSeconds <= clockSeconds_)
+            delivering_.push_back(std::move(pending_[i]));
+        else if (kept++ != i)
+            pending_[kept - 1] = std::move(pending_[i]);
+    }
+    pending_.resize(kept);
+}
+
+void LocalAdMediationSdk::ShuffleNeighbours() {
+    if (!settings_.chaos.enabled)
+        return;
+    for (std::size_t i = 0; i + 1 < delivering_.size(); ++i) {
+        if (Roll(settings_.chaos.reorderRate)) {
+            std::swap(delivering_[i], delivering_[i + 1]);
+            ++chaosCounts_.reordered;
+        }
+    }
+}
+
 void LocalAdMediationSdk::DeliverPending() {
     // Callbacks may queue more (a hidden handler that loads again); those wait for the next Poll.
-    delivering_.swap(pending_);
-    for (auto& callback : delivering_)
-        callback();
+    TakeDue();
+    ShuffleNeighbours();
+    for (Pending& entry : delivering_) {
+        deliveringImpression_ = entry.impression;
+        entry.callback();
+    }
+    deliveringImpression_ = 0;
     delivering_.clear();
 }

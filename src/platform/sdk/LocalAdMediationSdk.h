@@ -15,8 +15,30 @@
 // advertisement is a full-screen screen of its own, held here as data (CurrentAd) for a renderer or a test to
 // draw and drive: a countdown, then the close button, and Close(). A rewarded advertisement grants its reward
 // only when watched to the end. Every callback is delivered from Poll, on the main thread.
+//
+// In chaos mode it misbehaves as SDKs in the field do: callbacks are dropped, held back by a bounded random
+// time, delivered twice or swapped with their neighbour, on top of the load and display failure rates. All of
+// it is drawn from one generator seeded with Settings::seed, so a run repeats.
 class LocalAdMediationSdk : public IAdMediationSdk {
 public:
+    struct Chaos {
+        bool enabled = false;
+        float dropRate = 0.05f;           // a callback is never delivered
+        float delayRate = 0.3f;           // a callback is held back by up to maxDelaySeconds
+        float maxDelaySeconds = 0.8f;     // bound of a hold-back
+        float duplicateRate = 0.1f;       // a callback is delivered twice (each copy delayed on its own)
+        float reorderRate = 0.2f;         // a callback swaps places with the next one due in the same Poll
+        float loadFailureRate = 0.3f;     // at least this share of loads fails
+        float displayFailureRate = 0.1f;  // at least this share of shows fails
+    };
+    // What chaos mode did, for tests and diagnostics.
+    struct ChaosCounts {
+        int dropped = 0;
+        int delayed = 0;
+        int duplicated = 0;
+        int reordered = 0;
+    };
+
     struct Settings {
         float initDelaySeconds = 0.5f;
         std::string countryCode = "US";
@@ -34,13 +56,16 @@ public:
         // up when that is negative. Off: a presenter or a test calls Close().
         bool autoClose = false;
         float autoCloseAfterSeconds = -1.0f;
+        Chaos chaos;
     };
 
     // The environment variable that makes every load of the game's stand-in fail ("1"), to try the game
     // without advertisements.
     static constexpr const char* kFailEnvironmentVariable = "STROKEBLADE_AD_FAIL";
-    // The settings of the game's own stand-in: it closes its advertisements itself, and every load fails
-    // when STROKEBLADE_AD_FAIL is 1.
+    // The environment variable that turns chaos mode on ("1"), to play the game with a misbehaving SDK.
+    static constexpr const char* kChaosEnvironmentVariable = "STROKEBLADE_AD_CHAOS";
+    // The settings of the game's own stand-in: it closes its advertisements itself, every load fails when
+    // STROKEBLADE_AD_FAIL is 1, and it runs in chaos mode when STROKEBLADE_AD_CHAOS is 1.
     static Settings GameSettings();
 
     // The advertisement on screen.
@@ -51,6 +76,7 @@ public:
         bool closeAvailable = false;  // the close button is up
         bool watchedToEnd = false;
         float secondsUp = 0.0f;  // since it came up
+        int impression = 0;      // the show request it answers (ShowRequests at the time)
     };
 
     struct Banner {
@@ -101,6 +127,12 @@ public:
     // Advertisements that came up on screen.
     int InterstitialShows() const { return interstitialShows_; }
     int RewardedShows() const { return rewardedShows_; }
+    // Show requests so far, displayed or failed; each callback of a show carries its number.
+    int ShowRequests() const { return showRequests_; }
+    // While a callback is being delivered: the show request it belongs to (0 for a load or banner callback,
+    // and outside delivery).
+    int DeliveringImpression() const { return deliveringImpression_; }
+    const ChaosCounts& Counts() const { return chaosCounts_; }
 
 private:
     enum class SlotState { Empty, Loading, Ready };
@@ -109,14 +141,24 @@ private:
         float secondsLeft = 0.0f;
     };
     using Key = std::pair<bool, std::string>;  // rewarded, ad unit id
+    struct Pending {
+        double dueSeconds = 0.0;  // on the stand-in's own clock
+        int impression = 0;
+        std::function<void()> callback;
+    };
 
     void Load(const std::string& adUnitId, bool rewarded);
     bool IsReady(const std::string& adUnitId, bool rewarded) const;
     void Show(const std::string& adUnitId, bool rewarded);
     void FinishLoad(const Key& key, Slot& slot);
     bool Roll(float rate);
+    float LoadFailureRate() const;
+    float DisplayFailureRate() const;
     AdInfo MakeInfo(const std::string& adUnitId, const char* placement) const;
-    void Queue(std::function<void()> callback) { pending_.push_back(std::move(callback)); }
+    void Queue(std::function<void()> callback, int impression = 0);
+    void QueueCopy(const std::function<void()>& callback, int impression);
+    void TakeDue();
+    void ShuffleNeighbours();
     void DeliverPending();
     void AdvanceScreen(float dt);
 
@@ -133,6 +175,10 @@ private:
     int loadRequests_ = 0;
     int interstitialShows_ = 0;
     int rewardedShows_ = 0;
-    std::vector<std::function<void()>> pending_;
-    std::vector<std::function<void()>> delivering_;
+    int showRequests_ = 0;
+    int deliveringImpression_ = 0;
+    double clockSeconds_ = 0.0;
+    ChaosCounts chaosCounts_;
+    std::vector<Pending> pending_;
+    std::vector<Pending> delivering_;
 };
