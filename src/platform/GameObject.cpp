@@ -16,9 +16,12 @@ bool Component::isActiveAndEnabled() const {
     return !IsDestroyed() && gameObject_ && gameObject_->activeInHierarchy();
 }
 
-GameObject::GameObject(std::string name_) : name(std::move(name_)), transform_(this) {}
+GameObject::GameObject(std::string name_) : name(std::move(name_)), transform_(this) {
+    ++liveCount_;
+}
 
 GameObject::~GameObject() {
+    --liveCount_;
     // Children first, then components, so nothing below sees a half-destroyed parent.
     ownedChildren_.clear();
     components_.clear();

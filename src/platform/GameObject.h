@@ -101,6 +101,10 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     Scene* scene() const;
 
+    // Objects constructed and not yet freed, in or out of a scene, destroyed ones included until the end of
+    // their frame (leak checks).
+    static int LiveCount() { return liveCount_; }
+
 private:
     friend class Scene;
     friend class SceneManager;
@@ -114,6 +118,7 @@ private:
     Scene* scene_ = nullptr;  // set on roots only
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
+    static inline int liveCount_ = 0;
 };
 
 template <typename T>

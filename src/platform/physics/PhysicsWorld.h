@@ -52,6 +52,12 @@ public:
     void SetSubsteps(int substeps);
     void SetSolverIterations(int iterations);
     int stepCount() const { return stepCount_; }
+    // Components registered with this world (leak checks).
+    int bodyCount() const { return static_cast<int>(bodies_.size()); }
+    int colliderCount() const { return static_cast<int>(colliders_.size()); }
+    int jointCount() const { return static_cast<int>(joints_.size()); }
+    // Every body registered with this world (some may not have joined it yet).
+    const std::vector<Rigidbody*>& bodies() const { return bodies_; }
 
     // Every collider hit by the ray from origin along direction within maxDistance, nearest first, at most
     // one hit per collider. Fills hits (cleared first) and returns the count.
