@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/audio/AudioSuspend.h"
 #include "platform/input/EventSystem.h"
 
 App* App::current_ = nullptr;
@@ -53,25 +54,45 @@ int App::Run(IGameHost& host) {
     if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath))
         code = 1;
     host.OnQuit();
+    // The audio output is the process's, not this loop's: it is not left held after a run that ended paused.
+    if (paused_)
+        AudioSuspend::Resume();
     current_ = nullptr;
     return code;
 }
 
+void App::Pause(IGameHost& host) {
+    paused_ = true;
+    EventSystem::Current().Cancel();
+    host.OnApplicationPause(true);
+    AudioSuspend::Suspend();
+}
+
+void App::Resume(IGameHost& host) {
+    paused_ = false;
+    // The paused span is no frame time: the next frame is measured from a fresh start.
+    lastTicks_ = 0;
+    AudioSuspend::Resume();
+    host.OnApplicationPause(false);
+}
+
 void App::HandleFocus(IGameHost& host, const WindowEvents& ev) {
-    if (ev.focusLost && !paused_) {
-        paused_ = true;
-        host.OnApplicationPause(true);
-        EventSystem::Current().Cancel();
-    }
-    if (ev.focusGained && paused_) {
-        paused_ = false;
-        host.OnApplicationPause(false);
-    }
+    if (ev.focusLost && !paused_)
+        Pause(host);
+    else if (ev.focusGained && paused_)
+        Resume(host);
+}
+
+void App::PollWindow() {
+    events_.focusLost = events_.focusGained = events_.resized = false;
+    window_->Poll(events_);
+    if (options_.windowScript)
+        options_.windowScript(polls_, events_);
+    ++polls_;
 }
 
 void App::RunFrame(IGameHost& host) {
-    events_.focusLost = events_.focusGained = events_.resized = false;
-    window_->Poll(events_);
+    PollWindow();
     if (events_.quit) {
         quit_ = true;
         return;
@@ -79,6 +100,10 @@ void App::RunFrame(IGameHost& host) {
     HandleFocus(host, events_);
     if (events_.width > 0 && events_.height > 0)
         Screen::Set(events_.width, events_.height, Screen::dpi());
+    if (paused_) {
+        window_->Idle(options_.pausedWaitMilliseconds);
+        return;
+    }
     if (options_.pointerScript)
         options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
 

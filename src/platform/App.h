@@ -21,7 +21,8 @@ public:
 
 struct AppOptions {
     bool headless = false;
-    int frames = -1;  // frames to run; -1 runs until the window closes or the host asks to quit
+    int frames =
+        -1;  // game frames to run (paused polls do not count); -1 runs until the window closes or quit
     int width = 540;
     int height = 960;
     std::string title = "Strokeblade";
@@ -34,17 +35,32 @@ struct AppOptions {
     std::function<float(int frame)> frameTimeScript;
     // Sees each frame once its time and pointer are known, before its fixed steps (replay recording).
     std::function<void(int frame, float unscaledDt, bool pointerDown, Vec2 position)> frameObserver;
+    // Scripted window events for headless runs and tests: called after every poll of the window, paused or
+    // not, with the poll's index; it may set focusLost or focusGained (or quit) as the window would.
+    std::function<void(int poll, WindowEvents& events)> windowScript;
+    // While paused, each poll waits this long for window events, and the scene is shown again at that rate.
+    int pausedWaitMilliseconds = 100;
 };
 
 // The app loop: polls input, advances time, runs the fixed steps from an accumulator, the per-frame update,
 // the routines, pointer dispatch and drawing, then frees destroyed objects.
+//
+// Losing focus or being minimised pauses the app: the host hears OnApplicationPause(true) (it saves), the
+// audio output is held and, until focus comes back, the loop only polls the window and idles. No game
+// time passes, no fixed step, update or routine runs and no game frame is counted, so a paused run goes on
+// afterwards exactly as it would have without the pause; the first frame after it has a nominal length
+// instead of the paused span.
 class App {
 public:
     App(AppOptions options, std::unique_ptr<IWindow> window);
     // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
     int Run(IGameHost& host);
     void RequestQuit() { quit_ = true; }
+    // Game frames run so far (paused polls are not frames).
     int frame() const { return frame_; }
+    // Polls of the window so far, paused ones included.
+    int polls() const { return polls_; }
+    bool paused() const { return paused_; }
     IWindow& window() { return *window_; }
     // Game time not yet consumed by fixed steps.
     float accumulator() const { return accumulator_; }
@@ -56,7 +72,10 @@ public:
 
 private:
     void RunFrame(IGameHost& host);
+    void PollWindow();
     void HandleFocus(IGameHost& host, const WindowEvents& ev);
+    void Pause(IGameHost& host);
+    void Resume(IGameHost& host);
     float FrameTime();
 
     AppOptions options_;
@@ -64,6 +83,7 @@ private:
     WindowEvents events_;
     float accumulator_ = 0.0f;
     int frame_ = 0;
+    int polls_ = 0;
     bool quit_ = false;
     bool paused_ = false;
     unsigned long long lastTicks_ = 0;

@@ -10,6 +10,8 @@ struct WindowEvents {
     bool quit = false;
     bool pointerDown = false;
     Vec2 pointerPosition{};  // pixels from the bottom left
+    // Focus edges of this poll: the app went to the background (focus lost, minimised) or came back. When
+    // both happen within one poll only the later one is reported.
     bool focusLost = false;
     bool focusGained = false;
     bool resized = false;
@@ -25,6 +27,9 @@ public:
     virtual void Poll(WindowEvents& events) = 0;
     // Draws the active scenes and presents the frame.
     virtual void Present() = 0;
+    // A frame of a paused app: shows the scene again when the window can be seen, then waits up to
+    // waitMilliseconds for the next event so the process sleeps. Headless windows return at once.
+    virtual void Idle(int waitMilliseconds) { (void)waitMilliseconds; }
     // Writes the last presented frame as PNG; false (logged) on failure.
     virtual bool Screenshot(const std::string& path) = 0;
     virtual int width() const = 0;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 #include "platform/render/SdlInput.h"
 
 namespace {
@@ -120,6 +122,45 @@ TEST_F(RenderInputTest, WindowEventsBecomeFlags) {
     quit.type = SDL_QUIT;
     input.Handle(quit, ev);
     EXPECT_TRUE(ev.quit);
+}
+
+// Opposite focus edges within one poll (a quick switch away and back, or back and away) leave the state of
+// the later one, so the app is never left paused in the foreground or running in the background.
+TEST_F(RenderInputTest, OnlyTheLaterOfTwoFocusEdgesInOnePollIsReported) {
+    SDL_Event background{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_Event foreground{};
+    foreground.type = SDL_APP_DIDENTERFOREGROUND;
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        bool lost;
+        bool gained;
+    };
+    const Case cases[] = {
+        {"focus lost then gained",
+         {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         false,
+         true},
+        {"restored then minimised",
+         {WindowEvent(SDL_WINDOWEVENT_RESTORED), WindowEvent(SDL_WINDOWEVENT_MINIMIZED)},
+         true,
+         false},
+        {"minimised, focus lost",
+         {WindowEvent(SDL_WINDOWEVENT_MINIMIZED), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)},
+         true,
+         false},
+        {"background then foreground", {background, foreground}, false, true},
+        {"foreground then background", {foreground, background}, true, false},
+    };
+    for (const Case& c : cases) {
+        WindowEvents events;
+        input.BeginPoll(events);
+        for (const SDL_Event& e : c.events)
+            input.Handle(e, events);
+        EXPECT_EQ(events.focusLost, c.lost) << c.name;
+        EXPECT_EQ(events.focusGained, c.gained) << c.name;
+    }
 }
 
 }  // namespace

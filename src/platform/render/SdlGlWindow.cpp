@@ -183,6 +183,20 @@ void SdlGlWindow::Present() {
     stats_.BeginFrame();
 }
 
+// Not counted in the frame statistics: a paused frame is no game frame. A minimised or hidden window is not
+// drawn at all.
+void SdlGlWindow::Idle(int waitMilliseconds) {
+    if (!window_)
+        return;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+        MakeCurrent();
+        renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
+        SDL_GL_SwapWindow(window_);
+    }
+    if (waitMilliseconds > 0)
+        SDL_WaitEventTimeout(nullptr, waitMilliseconds);
+}
+
 bool SdlGlWindow::Screenshot(const std::string& path) {
     if (!window_ || drawableWidth_ <= 0 || drawableHeight_ <= 0) {
         Log::Errorf("SdlGlWindow: no frame to write to {}", path);

@@ -35,6 +35,7 @@ public:
     bool Open(int width, int height, const std::string& title) override;
     void Poll(WindowEvents& events) override;
     void Present() override;
+    void Idle(int waitMilliseconds) override;
     // Draws the current frame again into the back buffer and writes it as PNG (atomically).
     bool Screenshot(const std::string& path) override;
     int width() const override { return drawableWidth_; }

@@ -50,15 +50,21 @@ void SdlInput::Release(WindowEvents& events, Vec2 position) {
     }
 }
 
+// The later of two opposite edges in one poll is the state the app is left in.
+void SdlInput::SetFocus(WindowEvents& events, bool focused) {
+    events.focusGained = focused;
+    events.focusLost = !focused;
+}
+
 bool SdlInput::HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events) {
     switch (w.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
-            events.focusLost = true;
+            SetFocus(events, false);
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-            events.focusGained = true;
+            SetFocus(events, true);
             return false;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             events.resized = true;
@@ -76,10 +82,10 @@ bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
         case SDL_WINDOWEVENT:
             return HandleWindowEvent(e.window, events);
         case SDL_APP_WILLENTERBACKGROUND:
-            events.focusLost = true;
+            SetFocus(events, false);
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            events.focusGained = true;
+            SetFocus(events, true);
             break;
         // Mouse events that SDL makes up from touches are skipped: the finger events carry them.
         case SDL_MOUSEBUTTONDOWN:

@@ -24,6 +24,7 @@ public:
 
 private:
     bool HandleWindowEvent(const SDL_WindowEvent& w, WindowEvents& events);
+    static void SetFocus(WindowEvents& events, bool focused);
     void Press(WindowEvents& events, Vec2 position);
     void Release(WindowEvents& events, Vec2 position);
     Vec2 MousePixels(int x, int y) const;
