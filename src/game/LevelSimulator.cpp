@@ -25,6 +25,23 @@ const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
     return "none";
 }
 
+namespace {
+// The game host with a hook after each fixed step.
+class ObservedHost : public GameHost {
+public:
+    ObservedHost(const std::string& mainScene, const std::function<void(const Main&)>& observer)
+        : GameHost(mainScene), observer_(observer) {}
+    void FixedUpdate(float dt) override {
+        GameHost::FixedUpdate(dt);
+        if (observer_ && main())
+            observer_(*main());
+    }
+
+private:
+    const std::function<void(const Main&)>& observer_;
+};
+}  // namespace
+
 void LevelSimulator::ResetEngine() {
     App::Routines().StopAll();
     SceneManager::Reset();
@@ -41,7 +58,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
-    GameHost host(options_.mainScene);
+    ObservedHost host(options_.mainScene, options_.fixedStepObserver);
     host.skipRewardOffers = true;
     PointerDriver driver(stroke);
     AppOptions appOptions;

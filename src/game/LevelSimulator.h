@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
         int height = 960;
         unsigned seed = 1;
         int maxFrames = 60 * 60;  // a level that has not ended by then counts as a draw
+        // Called after every fixed step of the game (the physics world has just stepped), for tools that
+        // watch the simulation.
+        std::function<void(const Main&)> fixedStepObserver;
     };
     struct Result {
         Main::Outcome outcome = Main::Outcome::None;

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "WildStrokes.h"
+#include "game/LevelSimulator.h"
+#include "platform/Json.h"
+
+class Rigidbody;
+
+// Watches every physics body after each fixed step of one level run: non-finite poses or velocities, the
+// fastest body of each group, and the time from the start of play until the duel is judged.
+class WildWatch {
+public:
+    enum class Group { FighterPart, HeldSword, DroppedSword, CutLimb, Other, Count };
+    static constexpr int kGroupCount = static_cast<int>(Group::Count);
+    static const char* GroupName(Group group);
+
+    struct Peak {
+        float speed = 0.0f;
+        int stroke = -1;
+        float time = 0.0f;  // seconds since play started (negative: while drawing)
+        std::string body;
+    };
+    struct StrokeResult {
+        bool finished = false;
+        bool started = false;  // the play phase began
+        bool nonFinite = false;
+        std::string nonFiniteBody;
+        std::array<Peak, kGroupCount> peaks{};
+        // Seconds from the first step of play until the duel was judged (or until the run stopped).
+        float judgeSeconds = 0.0f;
+        // What the game's loop allows: the curve's duration at sword speed plus the judge wait.
+        float judgeBound = 0.0f;
+    };
+
+    void Begin(int strokeIndex);
+    void Observe(const Main& main);
+    StrokeResult End(const LevelSimulator::Result& result);
+
+    // A part's joint chain no longer reaches the pelvis.
+    static bool IsCutOff(const Rigidbody* part, const Rigidbody* pelvis);
+
+private:
+    void Record(Group group, float speed, const Rigidbody* body);
+    void CheckFinite(const Rigidbody* body);
+
+    StrokeResult current_;
+    int stroke_ = 0;
+    bool playing_ = false;
+    bool judged_ = false;
+    double playStart_ = 0.0;
+    double lastStep_ = 0.0;
+    float judgeWait_ = 0.0f;
+    float swordSpeed_ = 0.0f;
+    float duration_ = 0.0f;
+};
+
+// What the strokes run against one level came to, mergeable across worker processes.
+struct WildLevelSummary {
+    struct Bounds {
+        std::array<float, WildWatch::kGroupCount> speed{};
+        // Extra seconds allowed past the game's own judge time.
+        float judgeSlack = 0.1f;
+    };
+    static constexpr size_t kKeptExamples = 8;
+
+    int levelIndex = 0;
+    std::string levelName;
+    int strokes = 0;
+    std::array<int, WildStrokes::kKindCount> kinds{};
+    int wins = 0;
+    int losses = 0;
+    int draws = 0;
+    int unfinished = 0;
+    // Strokes pressed outside the window: the level must keep waiting for a stroke (not a failure).
+    int notStarted = 0;
+    int nonFinite = 0;
+    int overSpeed = 0;
+    int overTime = 0;
+    std::array<WildWatch::Peak, WildWatch::kGroupCount> peaks{};
+    float maxJudgeSeconds = 0.0f;
+    int maxJudgeStroke = -1;
+    // Seconds past the allowed judge time, worst case.
+    float maxJudgeExcess = -1e9f;
+    // Stroke indices of the first failures, to play them again.
+    std::vector<int> failures;
+
+    // pressedOnScreen: the stroke's first point lies inside the window, so the game sees a press.
+    void Add(int strokeIndex, bool pressedOnScreen, const LevelSimulator::Result& run,
+             const WildWatch::StrokeResult& watched, const Bounds& bounds);
+    void Merge(const WildLevelSummary& other);
+    bool Passed() const { return unfinished == 0 && nonFinite == 0 && overSpeed == 0 && overTime == 0; }
+    Json ToJson() const;
+    static bool FromJson(const Json& j, WildLevelSummary& out);
+
+private:
+    void Fail(int strokeIndex);
+};

@@ -1,0 +1,169 @@
+// strokeblade-wild: random strokes of awkward kinds (one point, zero length, off screen, very long, very
+// fast, normal) against the shipped levels, headless with the real game loop. Every fixed step it checks
+// every physics body for non-finite values and speeds above the bounds, and it checks that each duel is
+// judged within the time the game's loop allows. One JSON line per level; exit 1 on any failure.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "WildRun.h"
+#include "game/LevelTable.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: strokeblade-wild [options]
+  --level NAME|INDEX|all   level to play (repeatable; default all of the level table)
+  --strokes N              strokes per level (default 60); stroke i is of kind i mod 6:
+                           onePoint, zeroLength, offScreen, veryLong, veryFast, normal
+  --seed S                 run seed (default 1); stroke i is made from (S, i) alone
+  --stroke I               play stroke index I only (to reproduce a failure)
+  --jobs J                 worker processes (default 1); strokes of all levels are shared out among them
+  --seconds T              start no new stroke after T seconds (the summary says how many ran)
+  --bound GROUP=SPEED      speed bound in world units per second for one group
+  --assets DIR, --table NAME, --verbose (one line per stroke on stderr)
+
+Groups and default bounds (u/s): fighterPart 40 and cutLimb 40 (centre of mass of a ragdoll part),
+heldSwordTip 60 (tip of a held sword, from the hand's motion), droppedSword 40 (centre of mass),
+other 40 (any other body). A duel must be judged within the curve's duration at sword speed plus the
+judge wait (+0.1 s) after play starts. Exit codes: 0 all passed, 1 a failure, 2 bad arguments.
+)";
+
+struct Args {
+    WildRun::Options run;
+    std::vector<std::string> levelNames;
+    std::string assets;
+    std::string table = "Default";
+};
+
+bool SetBound(WildLevelSummary::Bounds& bounds, const std::string& spec) {
+    size_t eq = spec.find('=');
+    if (eq == std::string::npos)
+        return false;
+    const std::string name = spec.substr(0, eq);
+    char* end = nullptr;
+    float speed = std::strtof(spec.c_str() + eq + 1, &end);
+    if (!end || *end != '\0' || !(speed > 0.0f))
+        return false;
+    for (int g = 0; g < WildWatch::kGroupCount; ++g) {
+        if (name == WildWatch::GroupName(static_cast<WildWatch::Group>(g))) {
+            bounds.speed[static_cast<size_t>(g)] = speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseInt(const char* text, long long lo, long long& out) {
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (!end || *end != '\0' || v < lo)
+        return false;
+    out = v;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Args& a) {
+    a.run.bounds = WildRun::DefaultBounds();
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--verbose") {
+            a.run.verbose = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[++i];
+        long long n = 0;
+        if (flag == "--level") {
+            a.levelNames.push_back(value);
+        } else if (flag == "--strokes" && ParseInt(value, 1, n)) {
+            a.run.strokes = static_cast<int>(n);
+        } else if (flag == "--seed" && ParseInt(value, 0, n)) {
+            a.run.seed = static_cast<uint64_t>(n);
+        } else if (flag == "--stroke" && ParseInt(value, 0, n)) {
+            a.run.onlyStroke = static_cast<int>(n);
+        } else if (flag == "--jobs" && ParseInt(value, 1, n) && n <= 64) {
+            a.run.jobs = static_cast<int>(n);
+        } else if (flag == "--seconds" && ParseInt(value, 1, n)) {
+            a.run.timeBudget = static_cast<float>(n);
+        } else if (flag == "--bound" && SetBound(a.run.bounds, value)) {
+        } else if (flag == "--assets") {
+            a.assets = value;
+        } else if (flag == "--table") {
+            a.table = value;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Level names or indices to table indices; all of them for "all" or none named.
+bool ResolveLevels(const Args& a, const LevelTable& table, std::vector<int>& out) {
+    const int count = static_cast<int>(table.levelNames.size());
+    for (const std::string& name : a.levelNames) {
+        if (name == "all") {
+            out.clear();
+            break;
+        }
+        int found = -1;
+        for (int i = 0; i < count; ++i) {
+            if (table.levelNames[static_cast<size_t>(i)] == name)
+                found = i;
+        }
+        long long index = -1;
+        if (found < 0 && ParseInt(name.c_str(), 0, index) && index < count)
+            found = static_cast<int>(index);
+        if (found < 0) {
+            fmt::print(stderr, "strokeblade-wild: no level '{}' in the level table\n", name);
+            return false;
+        }
+        out.push_back(found);
+    }
+    if (out.empty()) {
+        for (int i = 0; i < count; ++i)
+            out.push_back(i);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (!Parse(argc, argv, args)) {
+        fmt::print(stderr, "{}", kUsage);
+        return 2;
+    }
+    Log::SetStderrLevel(LogLevel::Error);
+    if (!args.assets.empty())
+        Resources::SetRoot(args.assets);
+    std::optional<LevelTable> table = LevelTable::Load(args.table);
+    if (!table) {
+        fmt::print(stderr, "strokeblade-wild: level table '{}' could not be loaded\n", args.table);
+        return 2;
+    }
+    if (!ResolveLevels(args, *table, args.run.levels))
+        return 2;
+
+    std::vector<WildLevelSummary> summaries =
+        WildRun::Run(args.run, [](const std::string& line) { fmt::print(stderr, "{}\n", line); });
+    bool passed = true;
+    int total = 0;
+    for (const WildLevelSummary& s : summaries) {
+        Json j = s.ToJson();
+        const bool ok = s.strokes > 0 && s.Passed();
+        j["passed"] = ok;
+        fmt::print("{}\n", j.dump());
+        passed = passed && ok;
+        total += s.strokes;
+    }
+    fmt::print(stderr, "strokeblade-wild: {} level runs over {} levels, seed {}: {}\n", total,
+               summaries.size(), args.run.seed, passed ? "passed" : "FAILED");
+    return passed ? 0 : 1;
+}
