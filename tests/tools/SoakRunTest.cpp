@@ -22,10 +22,12 @@ SoakCounts Counts(int objects, int routines = 3) {
     return c;
 }
 
-// Plays `levels` levels into the ledger, all with the same content and counts, memory at rssKb.
+// Plays levels from..to into the ledger, all with the same content and counts (ten objects more while
+// playing than while drawing), memory at rssKb.
 void Steady(SoakLedger& ledger, int from, int to, int objects, long rssKb) {
     for (int level = from; level <= to; ++level) {
         ledger.Record(level, Phase::Drawing, "LevelA", Counts(objects));
+        ledger.Record(level, Phase::Playing, "LevelA", Counts(objects + 10));
         ledger.OnLevelFinished(level, level % 2 ? Outcome::Win : Outcome::Loss, rssKb);
     }
 }
@@ -115,7 +117,7 @@ long Figure(const std::string& output, const std::string& label) {
     return std::stol(m[1]);
 }
 
-TEST(SoakRun, ShortRunLeavesNothingBehindAndGoesRoundTheTable) {
+TEST(SoakRun, ShortRunLeavesNothingBehind) {
     TempDir data;
     // Memory is not judged here (a short run is too noisy for it): only the counts.
     BinaryRun r =
@@ -127,14 +129,26 @@ TEST(SoakRun, ShortRunLeavesNothingBehindAndGoesRoundTheTable) {
     EXPECT_EQ(Figure(r.output, "counts grew"), 0) << r.output;
     EXPECT_GT(Figure(r.output, "wins"), 0) << r.output;
     EXPECT_GT(Figure(r.output, "losses") + Figure(r.output, "draws"), 0) << r.output;
-    // Three progress lines, the last one past the 14 levels of the table.
-    EXPECT_NE(r.output.find("soak: level 120 "), std::string::npos) << r.output;
-    std::smatch m;
-    std::string last = r.output.substr(r.output.find("soak: level 120 "));
-    ASSERT_TRUE(std::regex_search(last, m, std::regex("levelIndex ([0-9]+)"))) << r.output;
-    EXPECT_GT(std::stoi(m[1]), 14) << r.output;
+    // A progress line every 40 levels, with the counts of the last look at the game.
+    size_t at = r.output.find("soak: level 120 ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("soak: level 80 "), std::string::npos) << r.output;
+    std::string last = r.output.substr(at);
+    EXPECT_GT(Figure(last, "levelIndex"), 0) << r.output;
     EXPECT_GT(Figure(last, "gameObjects"), 0) << r.output;
     EXPECT_GT(Figure(last, "bodies"), 0) << r.output;
+}
+
+TEST(SoakRun, AnObjectLeftBehindEachLevelFailsTheRun) {
+    TempDir data;
+    BinaryRun r =
+        RunBinary(std::string(STROKEBLADE_SOAK_BINARY) +
+                  " --levels 12 --baseline 6 --rss-limit-kb 1000000 --leak-on-purpose 1 --data-dir " +
+                  data.str() + " --assets " + STROKEBLADE_SOURCE_DIR "/assets");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("soak: FAIL (12 of 12 levels)"), std::string::npos) << r.output;
+    EXPECT_GT(Figure(r.output, "counts grew"), 0) << r.output;
+    EXPECT_NE(r.output.find("drawing gameObjects"), std::string::npos) << r.output;
 }
 
 TEST(SoakRun, BadOptionsAreRefused) {

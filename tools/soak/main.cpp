@@ -38,11 +38,14 @@ struct SoakOptions {
     std::uint32_t seed = 1;
     std::string dataDir;  // a fresh folder of its own when empty, removed at the end
     std::string assetsDir;
+    // Self-check: leave one object behind in the main scene after every level past the baseline, so a run
+    // shows that the check catches it.
+    bool leakOnPurpose = false;
 };
 
 constexpr const char* kUsage =
     "usage: strokeblade-soak [--levels N] [--baseline B] [--report-every K] [--rss-limit-kb KB]\n"
-    "                        [--seed S] [--data-dir DIR] [--assets DIR]\n"
+    "                        [--seed S] [--data-dir DIR] [--assets DIR] [--leak-on-purpose 1]\n"
     "Plays N levels headless in one process (default 10000) and fails when resident memory grows by KB\n"
     "(default 1024) or more after level B (default 100), or when any level leaves more objects behind than\n"
     "an earlier one with the same content.\n";
@@ -79,6 +82,8 @@ std::optional<SoakOptions> ParseArgs(int argc, char** argv, std::string& error) 
             ok = ParseInt(value, 1, n) && (o.ledger.rssLimitKb = n, true);
         else if (arg == "--seed")
             ok = ParseInt(value, 0, n) && n <= 0xffffffffL && (o.seed = static_cast<std::uint32_t>(n), true);
+        else if (arg == "--leak-on-purpose")
+            ok = ParseInt(value, 0, n) && n <= 1 && (o.leakOnPurpose = n == 1, true);
         else if (arg == "--data-dir")
             o.dataDir = value;
         else if (arg == "--assets")
@@ -210,6 +215,8 @@ int RunSoak(const SoakOptions& o) {
         int level = main.levelsFinished();
         ledger.OnLevelFinished(level, ToOutcome(main.lastOutcome()), SoakProbe::ResidentKb());
         mix.OnLevelFinished(win);
+        if (o.leakOnPurpose && level > o.ledger.baselineLevels && host.sceneRoot())
+            GameObject::Create("SoakLeak", host.sceneRoot()->transform());
         watcher.OnLevelFinished(main);
         if (level % o.reportEvery == 0)
             PrintProgress(ledger, main, watcher.last(),
