@@ -140,17 +140,16 @@ bool LocalAdMediationSdk::Close() {
     const AdScreen closed = *screen_;
     screen_.reset();
     const AdInfo info = MakeInfo(closed.adUnitId, closed.rewarded ? "rewarded" : "interstitial");
-    Queue(
-        [this, closed, info] {
-            if (!closed.rewarded) {
-                events_.interstitialHidden.Invoke(closed.adUnitId, info);
-                return;
-            }
-            if (closed.watchedToEnd)
-                events_.rewardedReceivedReward.Invoke(closed.adUnitId, Reward{"reward", 1}, info);
-            events_.rewardedHidden.Invoke(closed.adUnitId, info);
-        },
-        closed.impression);
+    const std::string& id = closed.adUnitId;
+    if (!closed.rewarded) {
+        Queue([this, id, info] { events_.interstitialHidden.Invoke(id, info); }, closed.impression);
+        return true;
+    }
+    if (closed.watchedToEnd) {
+        Queue([this, id, info] { events_.rewardedReceivedReward.Invoke(id, Reward{"reward", 1}, info); },
+              closed.impression);
+    }
+    Queue([this, id, info] { events_.rewardedHidden.Invoke(id, info); }, closed.impression);
     return true;
 }
 

@@ -10,8 +10,9 @@
 #include "platform/sdk/IVibrationPlugin.h"
 
 // The process-wide SDK instances. Each is the local stand-in until a platform build (or a test) sets its own;
-// the stand-ins are created on first use. The ad-mediation stand-in closes its advertisements itself and
-// fails every load when STROKEBLADE_AD_FAIL=1 (LocalAdMediationSdk::GameSettings).
+// the stand-ins are created on first use. The ad-mediation stand-in closes its advertisements itself, fails
+// every load when STROKEBLADE_AD_FAIL=1 and drops, delays, duplicates and reorders its callbacks when
+// STROKEBLADE_AD_CHAOS=1 (LocalAdMediationSdk::GameSettings).
 class SdkRegistry {
 public:
     static IAdMediationSdk& AdMediation();
