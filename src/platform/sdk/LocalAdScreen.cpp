@@ -61,34 +61,33 @@ const char* kUiTemplate = R"({
                 { "type": "Text", "fontSize": 28, "alignment": "MiddleCenter", "color": [0.75, 0.78, 0.85, 1],
                   "raycastTarget": false } ] },
             { "name": "Creative", "components": [
-                { "type": "RectTransform", "stretch": true, "anchoredPosition": [0, -50],
-                  "sizeDelta": [-100, -400] },
+                { "type": "RectTransform", "stretch": true, "anchoredPosition": [0, -95],
+                  "sizeDelta": [-100, -310] },
                 { "type": "Image", "sprite": "RoundedRect", "imageType": "Sliced", "pixelsPerUnit": 0.8,
                   "raycastTarget": false } ],
               "children": [
                 { "name": "Badge", "components": [
-                    { "type": "RectTransform", "anchors": [0.5, 0.5], "anchoredPosition": [0, 90],
-                      "sizeDelta": [170, 170] },
+                    { "type": "RectTransform", "anchors": [0.5, 0.62], "sizeDelta": [150, 150] },
                     { "type": "Image", "sprite": "Circle", "color": [1, 1, 1, 0.92], "raycastTarget": false } ],
                   "children": [
                     { "name": "Play", "components": [
-                        { "type": "RectTransform", "anchors": [0.5, 0.5], "anchoredPosition": [8, 0],
-                          "sizeDelta": [90, 90] },
+                        { "type": "RectTransform", "anchors": [0.5, 0.5], "anchoredPosition": [7, 0],
+                          "sizeDelta": [80, 80] },
                         { "type": "Image", "sprite": "Play", "color": [0.12, 0.12, 0.16, 1],
                           "raycastTarget": false } ] } ] },
                 { "name": "Network", "components": [
-                    { "type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [1, 0.5],
-                      "anchoredPosition": [0, -60], "sizeDelta": [-40, 64] },
+                    { "type": "RectTransform", "anchorMin": [0, 0.36], "anchorMax": [1, 0.36],
+                      "sizeDelta": [-40, 64] },
                     { "type": "Text", "fontSize": 48, "fontStyle": "Bold", "alignment": "MiddleCenter",
                       "color": [1, 1, 1, 1], "raycastTarget": false } ] },
                 { "name": "Tagline", "components": [
-                    { "type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [1, 0.5],
-                      "anchoredPosition": [0, -116], "sizeDelta": [-40, 40] },
+                    { "type": "RectTransform", "anchorMin": [0, 0.36], "anchorMax": [1, 0.36],
+                      "anchoredPosition": [0, -52], "sizeDelta": [-40, 40] },
                     { "type": "Text", "text": "Sample advertisement", "fontSize": 28,
                       "alignment": "MiddleCenter", "color": [1, 1, 1, 0.8], "raycastTarget": false } ] },
                 { "name": "Track", "components": [
                     { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
-                      "anchoredPosition": [0, 40], "sizeDelta": [-80, 14] },
+                      "anchoredPosition": [0, 30], "sizeDelta": [-80, 14] },
                     { "type": "Image", "sprite": "White", "color": [1, 1, 1, 0.25], "raycastTarget": false } ],
                   "children": [
                     { "name": "Fill", "components": [

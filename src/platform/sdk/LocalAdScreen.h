@@ -52,6 +52,7 @@ public:
     bool CloseButtonShown() const;
     Button* CloseButton() const { return closeButton_; }
     Image* Panel() const { return panel_; }
+    Image* Creative() const { return creative_; }
 
     // The stand-in in use, or none when the registry holds another SDK.
     static LocalAdMediationSdk* Sdk();
