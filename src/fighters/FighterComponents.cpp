@@ -1,5 +1,6 @@
 #include "fighters/FighterComponents.h"
 
+#include "fighters/AdditiveDebugMenu.h"
 #include "fighters/BloodEffect.h"
 #include "fighters/FighterEquipmentComponents.h"
 #include "fighters/Ground.h"
@@ -18,4 +19,5 @@ void RegisterFighterComponents() {
     // The effect templates carry the particles their ParticleEffect plays.
     ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<BloodEffect>("BloodEffect");
+    ComponentRegistry::Register<AdditiveDebugMenu>("AdditiveDebugMenu");
 }

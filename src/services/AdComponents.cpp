@@ -2,6 +2,7 @@
 
 #include "platform/ComponentRegistry.h"
 #include "services/AdService.h"
+#include "services/DebugMenuBase.h"
 #include "services/GdprDialog.h"
 #include "services/HiddenCommand.h"
 #include "services/ScalabilityAdWrapper.h"
@@ -11,4 +12,5 @@ void RegisterAdComponents() {
     ComponentRegistry::Register<Oxnar::ScalabilityAdWrapper>("ScalabilityAdWrapper");
     ComponentRegistry::Register<Oxnar::HiddenCommand>("HiddenCommand");
     ComponentRegistry::Register<Oxnar::HyperCasual::GdprDialog>("GdprDialog");
+    ComponentRegistry::Register<Oxnar::DebugMenuBase>("DebugMenuBase");
 }

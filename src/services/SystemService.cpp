@@ -124,6 +124,7 @@ SystemService::SystemService() = default;
 
 SystemService::~SystemService() {
     StopBackgroundWork();
+    DestroyDebugMenu();
 }
 
 void SystemService::Configure(FieldReader& f) {
@@ -131,6 +132,7 @@ void SystemService::Configure(FieldReader& f) {
     f.ReadRef("adService", adService);
     f.ReadRef("hiddenCommand", hiddenCommand);
     f.ReadObject("canvasTransform", canvasTransform);
+    f.Read("debugMenuPrefab", debugMenuPrefab);
     FieldReader resolution = f.Nested("resolutionSettings");
     resolution.Read("defaultUrpDpi", resolutionSettings.defaultUrpDpi);
     resolution.Read("minVmin", resolutionSettings.minVmin);
@@ -139,6 +141,7 @@ void SystemService::Configure(FieldReader& f) {
 
 void SystemService::OnDestroy() {
     StopBackgroundWork();
+    DestroyDebugMenu();
 }
 
 void SystemService::StopBackgroundWork() {
@@ -424,10 +427,33 @@ void SystemService::OnRewardedAdEnd() {
 
 void SystemService::ShowDebugMenu() {
     if (!debugMenu_) {
-        debugMenu_ = std::make_unique<Oxnar::DebugMenuBase>();
+        debugMenu_ = CreateDebugMenu();
         debugMenu_->ManualStart(this);
     }
     debugMenu_->Show();
+}
+
+// The menu from its template under the canvas; without a usable template, a bare menu object that keeps its
+// texts and state to itself.
+Oxnar::DebugMenuBase* SystemService::CreateDebugMenu() {
+    if (Resources::Exists(debugMenuPrefab)) {
+        GameObject* menuObject = Templates::Instantiate(debugMenuPrefab, UiParent());
+        if (Oxnar::DebugMenuBase* menu =
+                menuObject ? menuObject->GetComponentInChildren<Oxnar::DebugMenuBase>(true) : nullptr)
+            return menu;
+        GameObject::Destroy(menuObject);
+        Log::Warning("SystemService: the debug menu template " + debugMenuPrefab + " has no DebugMenuBase");
+    } else {
+        Log::Warning("SystemService: no debug menu template " + debugMenuPrefab);
+    }
+    return GameObject::Create("DebugMenu", UiParent())->AddComponent<Oxnar::DebugMenuBase>();
+}
+
+// The menu calls back into this service, so it does not outlive it.
+void SystemService::DestroyDebugMenu() {
+    if (Oxnar::DebugMenuBase* menu = debugMenu_.Get())
+        GameObject::Destroy(menu->gameObject());
+    debugMenu_.Reset();
 }
 
 void SystemService::SetEnableFpsView(bool enabled) {

@@ -89,6 +89,7 @@ public:
 
     static constexpr const char* kGdprDialogPath = "Oxnar/Prefabs/GdprDialog";
     static constexpr const char* kFpsViewPath = "Oxnar/Prefabs/FpsView";
+    static constexpr const char* kDebugMenuPath = "Oxnar/Prefabs/DebugMenu";
 
     SystemService();
     ~SystemService() override;
@@ -148,7 +149,8 @@ public:
     // Debug tools.
     void ShowDebugMenu();
     void SetEnableFpsView(bool enabled);
-    Oxnar::DebugMenuBase* DebugMenu() { return debugMenu_.get(); }
+    // The debug menu once the tap code has opened it, else none.
+    Oxnar::DebugMenuBase* DebugMenu() { return debugMenu_.Get(); }
     Oxnar::FpsView* FpsOverlay() { return fpsView_.get(); }
     // The consent dialog while it is up, else none.
     GdprDialog* ConsentDialog() { return gdprDialog_.Get(); }
@@ -186,6 +188,8 @@ public:
     Oxnar::HiddenCommand* hiddenCommand = nullptr;
     // The UI canvas that the consent dialog and the frame-rate overlay are placed under (none: this object).
     GameObject* canvasTransform = nullptr;
+    // The debug menu's template, placed under canvasTransform on first use.
+    std::string debugMenuPrefab = kDebugMenuPath;
     // The vibrator and the store-review API (none: the process-wide ones; tests set their own).
     Oxnar::HyperCasual::Vibrator* vibrator = nullptr;
     IStoreReview* storeReview = nullptr;
@@ -203,13 +207,15 @@ private:
     Oxnar::HyperCasual::Vibrator& TheVibrator() const;
     Transform* UiParent() const;
     void ShowFpsText();
+    Oxnar::DebugMenuBase* CreateDebugMenu();
+    void DestroyDebugMenu();
 
     std::unique_ptr<IAnalyticsSdk> analyticsSdk_;
     std::unique_ptr<Oxnar::FileWriter> fileWriter_;
     std::unique_ptr<Oxnar::FirebaseWrapper> analytics_;
     std::unique_ptr<FirebaseAdAnalytics> adAnalytics_;
     ResolutionScaler scaler_{resolutionSettings};
-    std::unique_ptr<Oxnar::DebugMenuBase> debugMenu_;
+    Ref<Oxnar::DebugMenuBase> debugMenu_;
     std::unique_ptr<Oxnar::FpsView> fpsView_;
     Ref<Text> fpsText_;
     Ref<GdprDialog> gdprDialog_;
