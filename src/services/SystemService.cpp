@@ -272,6 +272,8 @@ void SystemService::OnApplicationPause(bool paused) {
     if (paused && !inSuspend_) {
         inSuspend_ = true;
         suspendStartTime_ = now;
+        // A phone may end an app in the background without a word: the play time counted so far is kept.
+        Save();
     } else if (!paused && inSuspend_) {
         inSuspend_ = false;
         levelStartTime_ += now - suspendStartTime_;

@@ -101,6 +101,8 @@ public:
 
     void ManualStart(const Entries& abTestEntries, std::function<void()> onTestGroupAssign);
     void ManualUpdate(float deltaTime);
+    // Going to the background starts a suspension (left out of the level's duration) and saves the record;
+    // coming back ends it.
     void OnApplicationPause(bool paused);
     // The application ends: finishes analytics' start-up check, sends what is queued and completes the
     // file writes, so a short run loses nothing.
