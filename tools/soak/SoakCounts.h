@@ -28,6 +28,7 @@ struct SoakCounts {
 
     std::array<int, Count> values{};
     long rssKb = 0;
+    long heapKb = 0;  // bytes in use in the C heap, in KB
 
     int& operator[](Field f) { return values[f]; }
     int operator[](Field f) const { return values[f]; }

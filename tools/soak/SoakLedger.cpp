@@ -8,6 +8,16 @@ namespace {
 constexpr size_t kKeptGrowths = 40;
 constexpr int kOrphans = SoakCounts::Count;  // slot of the derived count in the baseline table
 
+// FNV-1a, 64 bits.
+std::uint64_t ContentKey(const std::string& signature) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char ch : signature) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 int ProcessCount(const SoakCounts& c, int slot) {
     return slot == kOrphans ? c.Orphans() : c[static_cast<SoakCounts::Field>(slot)];
 }
@@ -15,6 +25,12 @@ const char* ProcessCountName(int slot) {
     return slot == kOrphans ? "orphanObjects" : SoakCounts::Name(static_cast<SoakCounts::Field>(slot)).data();
 }
 }  // namespace
+
+SoakLedger::SoakLedger(Options options) : options_(options) {
+    for (std::vector<Reference>& table : byContent_)
+        table.assign(kContentSlots, Reference{});
+    growths_.reserve(kKeptGrowths);
+}
 
 const char* SoakLedger::PhaseName(Phase phase) {
     switch (phase) {
@@ -67,16 +83,36 @@ void SoakLedger::Record(int level, Phase phase, const std::string& signature, co
 
 void SoakLedger::CompareWithContent(int level, Phase phase, const std::string& signature,
                                     const SoakCounts& counts) {
-    auto [it, first] = byContent_[Index(phase)].try_emplace(signature, Reference{counts, level});
-    if (first)
+    bool added = false;
+    const Reference* found = FindOrAdd(phase, signature, level, counts, added);
+    if (!found || added)
         return;
-    const Reference& ref = it->second;
+    const Reference& ref = *found;
     for (int i = 0; i < SoakCounts::Count; ++i) {
         auto f = static_cast<SoakCounts::Field>(i);
         if (ContentBound(f) && Compared(phase, i) && counts[f] > ref.counts[f])
             Note({level, phase, std::string(SoakCounts::Name(f)), counts[f], ref.counts[f], ref.level,
                   signature});
     }
+}
+
+const SoakLedger::Reference* SoakLedger::FindOrAdd(Phase phase, const std::string& signature, int level,
+                                                   const SoakCounts& counts, bool& added) {
+    std::uint64_t key = std::max<std::uint64_t>(1, ContentKey(signature));
+    std::vector<Reference>& table = byContent_[Index(phase)];
+    for (size_t probe = 0; probe < table.size(); ++probe) {
+        Reference& slot = table[(key + probe) % table.size()];
+        if (slot.key == key)
+            return &slot;
+        if (slot.key == 0) {
+            slot = Reference{key, level, counts};
+            added = true;
+            ++contents_;
+            return &slot;
+        }
+    }
+    ++untracked_;
+    return nullptr;
 }
 
 void SoakLedger::CompareWithBaseline(int level, Phase phase, const SoakCounts& counts) {
@@ -133,6 +169,7 @@ std::vector<std::string> SoakLedger::VerdictLines() const {
                                     PhaseName(g.phase), g.what, g.value, g.reference, g.referenceLevel,
                                     g.signature));
     }
+    lines.push_back(fmt::format("contents {} untracked {}", contents_, untracked_));
     lines.push_back(fmt::format("counts grew {} times", growthCount_));
     return lines;
 }

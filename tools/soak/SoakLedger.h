@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,10 @@ public:
         std::string signature;
     };
 
-    explicit SoakLedger(Options options) : options_(options) {}
+    // Contents the ledger can tell apart per phase; later ones are not compared (and counted as untracked).
+    static constexpr size_t kContentSlots = 4096;
+
+    explicit SoakLedger(Options options);
 
     // level counts from 1; signature names what decides the content-bound counts of this phase.
     void Record(int level, Phase phase, const std::string& signature, const SoakCounts& counts);
@@ -48,6 +51,9 @@ public:
     // End minus baseline; 0 until the run is past the baseline.
     long RssGrowthKb() const;
     int growthCount() const { return growthCount_; }
+    // Contents seen, and samples of contents beyond kContentSlots that could not be compared.
+    int contents() const { return contents_; }
+    int untracked() const { return untracked_; }
     // The first growths found, in order (at most a few dozen are kept).
     const std::vector<Growth>& growths() const { return growths_; }
     // Most scene objects seen in a phase, within the first levels and after them.
@@ -61,9 +67,11 @@ public:
     std::vector<std::string> VerdictLines() const;
 
 private:
+    // The first sample of one content, found by the hash of its signature (0: a free slot).
     struct Reference {
-        SoakCounts counts;
+        std::uint64_t key = 0;
         int level = 0;
+        SoakCounts counts;
     };
     static size_t Index(Phase p) { return static_cast<size_t>(p); }
     static bool ContentBound(SoakCounts::Field f);
@@ -74,7 +82,14 @@ private:
     void Note(Growth growth);
 
     Options options_;
-    std::array<std::map<std::string, Reference>, static_cast<size_t>(Phase::Count)> byContent_;
+    // The first sample of a content, or none when the table is full.
+    const Reference* FindOrAdd(Phase phase, const std::string& signature, int level, const SoakCounts& counts,
+                               bool& added);
+
+    // Fixed tables, filled from the start, so the ledger's memory does not grow during the run.
+    std::array<std::vector<Reference>, static_cast<size_t>(Phase::Count)> byContent_;
+    int contents_ = 0;
+    int untracked_ = 0;
     // Per phase: the most of each process-wide count (orphans last) in the first levels.
     std::array<std::array<int, SoakCounts::Count + 1>, static_cast<size_t>(Phase::Count)> baselineMax_{};
     std::array<std::array<int, 2>, static_cast<size_t>(Phase::Count)> maxObjects_{};

@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +25,13 @@ SoakCounts SoakProbe::Take(const Main& main) {
     c[SoakCounts::GameObjectInstances] = GameObject::LiveCount();
     c[SoakCounts::Routines] = static_cast<int>(App::Routines().Count());
     c.rssKb = ResidentKb();
+    c.heapKb = HeapInUseKb();
     return c;
+}
+
+long SoakProbe::HeapInUseKb() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 long SoakProbe::ResidentKb() {

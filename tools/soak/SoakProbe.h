@@ -16,6 +16,8 @@ public:
 
     // VmRSS of this process in KB, from /proc/self/status; 0 when it cannot be read.
     static long ResidentKb();
+    // Bytes in use in the C heap (allocated and not freed), in KB.
+    static long HeapInUseKb();
 
 private:
     struct TreeCount {

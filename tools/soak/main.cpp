@@ -164,10 +164,11 @@ void PrintProgress(const SoakLedger& ledger, const Main& main, const SoakCounts&
         counts += fmt::format(" {} {}", SoakCounts::Name(f), c[f]);
     }
     fmt::print(
-        "soak: level {} wins {} losses {} draws {} levelIndex {} rssKb {} orphanObjects {}{} seconds "
+        "soak: level {} wins {} losses {} draws {} levelIndex {} rssKb {} heapKb {} orphanObjects {}{} "
+        "seconds "
         "{:.1f}\n",
         ledger.levels(), ledger.wins(), ledger.losses(), ledger.draws(), main.levelIndex(),
-        SoakProbe::ResidentKb(), c.Orphans(), counts, seconds);
+        SoakProbe::ResidentKb(), SoakProbe::HeapInUseKb(), c.Orphans(), counts, seconds);
     std::fflush(stdout);
 }
 
