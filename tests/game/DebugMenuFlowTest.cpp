@@ -1,0 +1,332 @@
+// The debug menu in the running game, reached through the pointer dispatch: the shipped tap code opens it
+// over a level, its texts are on its labels, the frame-rate switch shows and hides the overlay, close hides
+// the menu, and the kill-enemy button ends the level in a win the usual way. A drawn run keeps pictures of
+// the open menu in portrait and landscape.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fighters/AdditiveDebugMenu.h"
+#include "fighters/Level.h"
+#include "fighters/Player.h"
+#include "game/GameHost.h"
+#include "game/Main.h"
+#include "platform/App.h"
+#include "platform/GameObject.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Resources.h"
+#include "platform/Scene.h"
+#include "platform/Templates.h"
+#include "platform/Time.h"
+#include "platform/input/EventSystem.h"
+#include "platform/render/SdlGlWindow.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "services/DebugMenuBase.h"
+#include "services/FpsView.h"
+#include "services/HiddenCommand.h"
+#include "services/SystemService.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The game run with a pointer script made of steps; each runs once per frame until it reports that it is
+// done.
+class DebugMenuFlowTest : public ::testing::Test {
+protected:
+    using Step = std::function<bool()>;
+
+    void SetUp() override {
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        App::Routines().StopAll();
+        Templates::ClearCache();
+        Time::Reset();
+        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
+        Application::SetPersistentDataPath(data_.str());
+        PlayerPrefs::Open(data_.str());
+        PlayerPrefs::SetInt("levelIndex", 0);  // a tap as the hero's stroke draws this level
+        PlayerPrefs::Save();
+        host_.skipRewardOffers = true;
+        host_.onLevelFinished = [this](Main&, bool win) { outcomes_.push_back(win); };
+    }
+    void TearDown() override {
+        App::Routines().StopAll();
+        SceneManager::Reset();
+        EventSystem::Current().Reset();
+        Templates::ClearCache();
+    }
+
+    void Run(int frames, std::unique_ptr<IWindow> window, int width = 540, int height = 960) {
+        AppOptions options;
+        options.headless = dynamic_cast<NullWindow*>(window.get()) != nullptr;
+        options.frames = frames;
+        options.width = width;
+        options.height = height;
+        options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
+        options.pointerScript = [this](int, bool& down, Vec2& pos) {
+            if (host_.main() && next_ < steps_.size() && steps_[next_]())
+                ++next_;
+            down = down_;
+            pos = pos_;
+        };
+        App app(options, std::move(window));
+        ASSERT_EQ(app.Run(host_), 0);
+    }
+
+    Main& main() { return *host_.main(); }
+    Oxnar::DebugMenuBase* Menu() { return main().systemService->DebugMenu(); }
+    // The kill-enemy panel sits in the menu's template.
+    Button* KillButton() { return Menu()->GetComponent<AdditiveDebugMenu>()->killEnemyButton; }
+    Player* Fighter(size_t i) {
+        Level* level = main().level();
+        return level && level->Players().size() > i ? level->Players()[i] : nullptr;
+    }
+    // The frame-rate overlay's text on the main canvas.
+    Text* OverlayText() {
+        GameObject* canvas = main().systemService->canvasTransform;
+        for (Transform* child : canvas ? canvas->transform()->children() : std::vector<Transform*>{}) {
+            if (child->gameObject()->name == "FpsView")
+                return child->gameObject()->GetComponentInChildren<Text>(true);
+        }
+        return nullptr;
+    }
+    // The centre of an overlay element in pixels from the bottom left.
+    static Vec2 CentreOf(const Component& element) {
+        const RectTransform* r = element.GetComponent<RectTransform>();
+        if (Canvas* c = element.GetComponentInParent<Canvas>())
+            c->UpdateLayout();
+        Vec3 corners[4];
+        r->GetWorldCorners(corners);
+        return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+    }
+
+    void Wait(int frames) {
+        auto left = std::make_shared<int>(frames);
+        steps_.push_back([left] { return --*left <= 0; });
+    }
+    void WaitFor(std::function<bool()> condition) { steps_.push_back(std::move(condition)); }
+    void Do(std::function<void()> action) {
+        steps_.push_back([action] {
+            action();
+            return true;
+        });
+    }
+    // Press at where(), hold two frames, release, two frames up.
+    void Tap(std::function<Vec2()> where) {
+        Do([this, where] {
+            pos_ = where();
+            down_ = true;
+        });
+        Wait(2);
+        Do([this] { down_ = false; });
+        Wait(2);
+    }
+    void TapOn(std::function<Component*()> element) {
+        Tap([element] { return CentreOf(*element()); });
+    }
+    // The shipped tap code, each digit tapped inside its ninth of the screen (keypad order from the bottom
+    // left), a little above the ninth's middle so the bottom row misses the sword-select button.
+    void EnterTapCode() {
+        const std::string code = Oxnar::HiddenCommand::LoadPassword();
+        ASSERT_FALSE(code.empty());
+        for (char digit : code) {
+            const int n = digit - '1';
+            Tap([n] {
+                return Vec2{
+                    (static_cast<float>(n % 3) + 0.5f) * static_cast<float>(Screen::width()) / 3.0f,
+                    (static_cast<float>(n / 3) + 0.65f) * static_cast<float>(Screen::height()) / 3.0f};
+            });
+        }
+    }
+    void WaitUntilDrawing() {
+        WaitFor([this] { return main().state() == Main::State::Drawing && main().level() && Fighter(1); });
+        Wait(20);
+    }
+
+    TempDir data_;
+    GameHost host_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    bool down_ = false;
+    Vec2 pos_{};
+    std::vector<bool> outcomes_;
+};
+
+TEST_F(DebugMenuFlowTest, TheTapCodeOpensTheMenuWhoseControlsWorkAndKillEnemyWinsTheLevel) {
+    struct Seen {
+        bool opened = false, rootShown = false;
+        std::string versions, resolution, groups, expectedResolution, expectedGroups;
+        bool toggleStartsOff = false, overlayOn = false, overlayOffAgain = false;
+        std::string overlayText;
+        bool closed = false, rootHiddenWhenClosed = false, reopenedSameMenu = false;
+        bool enemyDeadAtOnce = false, heroAlive = false;
+        int levelIndexBefore = -1;
+    } seen;
+    Oxnar::DebugMenuBase* firstMenu = nullptr;
+
+    WaitUntilDrawing();
+    Do([&] { seen.levelIndexBefore = main().levelIndex(); });
+    EnterTapCode();
+    Do([&] {
+        Oxnar::DebugMenuBase* menu = Menu();
+        firstMenu = menu;
+        seen.opened = menu && menu->Visible();
+        if (!seen.opened)
+            return;
+        seen.rootShown = menu->visibleRoot && menu->visibleRoot->activeInHierarchy();
+        seen.versions = menu->versionsText ? menu->versionsText->text : "";
+        seen.resolution = menu->resolutionText ? menu->resolutionText->text : "";
+        seen.groups = menu->testGroupText ? menu->testGroupText->text : "";
+        seen.expectedGroups = menu->TestGroupText();
+        const auto& s = *main().systemService;
+        seen.expectedResolution =
+            fmt::format("{} x {} dpi={}", s.ScreenWidth(), s.ScreenHeight(), s.ScreenDpi());
+        seen.toggleStartsOff = menu->fpsToggle && !menu->fpsToggle->isOn();
+    });
+    // The frame-rate switch: on shows the overlay on the canvas, off hides it.
+    TapOn([this] { return Menu()->fpsToggle; });
+    Wait(3);
+    Do([&] {
+        Text* text = OverlayText();
+        Oxnar::FpsView* view = main().systemService->FpsOverlay();
+        seen.overlayOn = view && view->Visible() && text && text->enabled && Menu()->fpsToggle->isOn();
+        seen.overlayText = text ? text->text : "";
+    });
+    TapOn([this] { return Menu()->fpsToggle; });
+    Wait(2);
+    Do([&] {
+        Text* text = OverlayText();
+        seen.overlayOffAgain = text && !text->enabled && !main().systemService->FpsOverlay()->Visible();
+    });
+    TapOn([this] { return Menu()->closeButton; });
+    Do([&] {
+        seen.closed = !Menu()->Visible();
+        seen.rootHiddenWhenClosed = !Menu()->visibleRoot->activeInHierarchy();
+    });
+    EnterTapCode();
+    Do([&] { seen.reopenedSameMenu = Menu() == firstMenu && Menu()->Visible(); });
+    TapOn([this] { return KillButton(); });
+    Do([&] {
+        seen.enemyDeadAtOnce = Fighter(1) && Fighter(1)->Dead();
+        seen.heroAlive = Fighter(0) && !Fighter(0)->Dead();
+    });
+    WaitFor([this] { return !outcomes_.empty(); });
+    Do([] { App::Current()->RequestQuit(); });
+
+    Run(3000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.rootShown);
+    EXPECT_EQ(seen.versions.rfind("app: " + Application::version() + "\nbuild: ", 0), 0u) << seen.versions;
+    EXPECT_EQ(seen.resolution, seen.expectedResolution);
+    EXPECT_EQ(seen.groups, seen.expectedGroups);
+    EXPECT_EQ(std::count(seen.groups.begin(), seen.groups.end(), '\n'), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(seen.groups.find(std::to_string(i) + ": "), std::string::npos) << seen.groups;
+    EXPECT_TRUE(seen.toggleStartsOff);
+    EXPECT_TRUE(seen.overlayOn);
+    EXPECT_EQ(seen.overlayText.rfind("AVG: ", 0), 0u) << seen.overlayText;
+    EXPECT_TRUE(seen.overlayOffAgain);
+    EXPECT_TRUE(seen.closed);
+    EXPECT_TRUE(seen.rootHiddenWhenClosed);
+    EXPECT_TRUE(seen.reopenedSameMenu);
+    EXPECT_TRUE(seen.enemyDeadAtOnce);
+    EXPECT_TRUE(seen.heroAlive);
+    ASSERT_EQ(outcomes_.size(), 1u);
+    EXPECT_TRUE(outcomes_[0]) << "the level is won";
+    EXPECT_EQ(main().levelIndex(), seen.levelIndexBefore + 1);
+}
+
+// The open menu as a developer sees it over a level, with the frame-rate overlay on. The pictures go to
+// $STROKEBLADE_SCREENS_DIR when it is set.
+class DebugMenuPictureTest : public DebugMenuFlowTest,
+                             public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    std::string ShotPath() {
+        const char* dir = std::getenv("STROKEBLADE_SCREENS_DIR");
+        std::filesystem::path base = dir ? std::filesystem::path(dir) : pictures_.path();
+        std::filesystem::create_directories(base);
+        return (base / fmt::format("debugmenu_{}x{}.png", Screen::width(), Screen::height())).string();
+    }
+    // The mean colour of a picture around a point given in pixels from the bottom left.
+    static std::array<float, 3> MeanAround(const std::string& path, Vec2 at, int radius) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+        std::array<float, 3> sum{};
+        int count = 0;
+        for (int y = static_cast<int>(at.y) - radius; px && y <= static_cast<int>(at.y) + radius; ++y) {
+            for (int x = static_cast<int>(at.x) - radius; x <= static_cast<int>(at.x) + radius; ++x) {
+                if (x < 0 || y < 0 || x >= w || y >= h)
+                    continue;
+                const unsigned char* p = px + (static_cast<size_t>(h - 1 - y) * w + x) * 3;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += p[c] / 255.0f;
+                ++count;
+            }
+        }
+        if (px)
+            stbi_image_free(px);
+        for (float& c : sum)
+            c = count ? c / static_cast<float>(count) : -1.0f;
+        return sum;
+    }
+
+    TempDir pictures_;
+};
+
+TEST_P(DebugMenuPictureTest, DrawsTheOpenMenuOverTheLevel) {
+    auto [width, height] = GetParam();
+    std::string shot;
+    Vec2 killAt{}, closeAt{}, panelEdge{};
+    WaitUntilDrawing();
+    EnterTapCode();
+    WaitFor([this] { return Menu() && Menu()->Visible(); });
+    TapOn([this] { return Menu()->fpsToggle; });
+    Wait(30);
+    Do([&] {
+        killAt = CentreOf(*KillButton());
+        closeAt = CentreOf(*Menu()->closeButton);
+        // Just inside the panel's left edge, level with the test groups.
+        Vec3 corners[4];
+        Menu()->testGroupText->GetComponent<RectTransform>()->GetWorldCorners(corners);
+        panelEdge = {corners[0].x - 6.0f, (corners[0].y + corners[1].y) * 0.5f};
+        const std::string path = ShotPath();
+        if (App::Current()->window().Screenshot(path))
+            shot = path;
+        App::Current()->RequestQuit();
+    });
+
+    SdlGlWindow::Options windowOptions;
+    windowOptions.offscreenWhenNoDisplay = true;
+    Run(2000, std::make_unique<SdlGlWindow>(windowOptions), width, height);
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    ASSERT_FALSE(shot.empty());
+    const auto kill = MeanAround(shot, killAt, 4);
+    EXPECT_GT(kill[0], kill[1] + 0.3f) << "the kill-enemy button is red: " << shot;
+    const auto panel = MeanAround(shot, panelEdge, 2);
+    EXPECT_LT(panel[0] + panel[1] + panel[2], 0.9f) << "the panel is dark: " << shot;
+    const auto close = MeanAround(shot, closeAt + Vec2{-100.0f, 0.0f}, 2);
+    EXPECT_LT(std::abs(close[0] - close[2]), 0.15f) << "the close button is grey: " << shot;
+}
+
+INSTANTIATE_TEST_SUITE_P(PortraitAndLandscape, DebugMenuPictureTest,
+                         ::testing::Values(std::make_pair(540, 960), std::make_pair(960, 540)));
+
+}  // namespace
