@@ -183,12 +183,16 @@ void SdlGlWindow::Present() {
     stats_.BeginFrame();
 }
 
-// Not counted in the frame statistics: a paused frame is no game frame. A minimised or hidden window is not
-// drawn at all.
+// Not counted in the frame statistics: a paused frame is no game frame. The scene does not change while
+// paused, so it is drawn again only once a second (for compositors that let go of an unchanged window's
+// buffer), and not at all while the window is minimised or hidden.
 void SdlGlWindow::Idle(int waitMilliseconds) {
     if (!window_)
         return;
-    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+    const Uint64 now = SDL_GetTicks64();
+    const bool visible = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    if (visible && now - lastIdlePresentTicks_ >= kIdlePresentIntervalMs) {
+        lastIdlePresentTicks_ = now;
         MakeCurrent();
         renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
         SDL_GL_SwapWindow(window_);

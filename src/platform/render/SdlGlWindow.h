@@ -63,6 +63,8 @@ private:
     bool offscreen_ = false;
     int windowWidth_ = 0, windowHeight_ = 0;
     int drawableWidth_ = 0, drawableHeight_ = 0;
+    static constexpr unsigned long long kIdlePresentIntervalMs = 1000;
+    unsigned long long lastIdlePresentTicks_ = 0;
     SdlInput input_;
     GlRenderer renderer_;
     FrameStats stats_;
