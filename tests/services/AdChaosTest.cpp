@@ -504,11 +504,10 @@ protected:
         auto& ev = sdk_.events();
         ev.rewardedReceivedReward.Subscribe(
             [this](const std::string&, const IAdMediationSdk::Reward&, const IAdMediationSdk::AdInfo&) {
-                if (!flowRunning_)
-                    return;
-                if (sdk_.DeliveringImpression() == impression_)
-                    ownRewardDelivered_ = true;
-                else
+                const int impression = sdk_.DeliveringImpression();
+                if (impression > 0 && impression < static_cast<int>(rewardDelivered_.size()))
+                    rewardDelivered_[static_cast<std::size_t>(impression)] = true;
+                if (flowRunning_ && impression != impression_)
                     ++strayRewardsDuringFlows_;
             });
         auto failed = [this](const std::string&, const IAdMediationSdk::ErrorInfo&,
@@ -567,7 +566,8 @@ protected:
 
     bool flowRunning_ = false;
     int impression_ = 0;
-    bool ownRewardDelivered_ = false;
+    // By impression: a reward callback of that show arrived, at any time.
+    std::vector<char> rewardDelivered_ = std::vector<char>(kFlows + 2, 0);
     float buttonUpSeconds_ = 0.0f;
     int strayRewardsDuringFlows_ = 0;
     int displayFailures_ = 0;
@@ -580,10 +580,17 @@ TEST_F(AdChaosFlowsTest, TenThousandMixedFlowsEndInTimeAndRewardExactlyTheirOwnS
     const float flowBound = sdk_.settings().adSeconds + ads_.emergencyNextButtonWaitTime +
                             sdk_.settings().chaos.maxDelaySeconds + ads_.lateRewardWaitTime + 1.0f;
     std::mt19937 game(7);
-    int rewardedFlows = 0, rewardsGranted = 0, rewardsLostToChaos = 0;
+    int flowsRun = 0, rewardedFlows = 0, rewardsGranted = 0, rewardsLostToChaos = 0;
     double longestFlow = 0.0, longestReadyWait = 0.0;
+    struct RewardedShow {
+        int flow, impression;
+        bool granted;
+    };
+    std::vector<RewardedShow> rewardedShows;
+    rewardedShows.reserve(kFlows);
     for (int flow = 0; flow < kFlows; ++flow) {
         const bool rewarded = game() % 2 == 0;
+        ++flowsRun;
         if (rewarded) {
             service_.LoadRewarded();  // the game asks for one when a level may offer a reward
             ++rewardedFlows;
@@ -597,7 +604,6 @@ TEST_F(AdChaosFlowsTest, TenThousandMixedFlowsEndInTimeAndRewardExactlyTheirOwnS
 
         const int requestsBefore = sdk_.ShowRequests();
         impression_ = requestsBefore + 1;
-        ownRewardDelivered_ = false;
         flowRunning_ = true;
         bool ended = false, granted = false;
         App::Routines().Start([](SystemService& s, bool rewarded, bool& ended, bool& granted) -> Routine {
@@ -623,8 +629,8 @@ TEST_F(AdChaosFlowsTest, TenThousandMixedFlowsEndInTimeAndRewardExactlyTheirOwnS
             Fail(flow, "still waiting after " + std::to_string(flowBound) + " s");
             break;
         }
-        if (rewarded && granted != ownRewardDelivered_)
-            Fail(flow, granted ? "granted without its own reward" : "its own reward was lost");
+        if (rewarded)
+            rewardedShows.push_back({flow, impression_, granted});
         if (service_.AdPlaying())
             Fail(flow, "Playing after the flow");
         if (sdk_.CurrentAd())
@@ -638,16 +644,26 @@ TEST_F(AdChaosFlowsTest, TenThousandMixedFlowsEndInTimeAndRewardExactlyTheirOwnS
             Frame();
     }
 
+    // Whatever is still held back arrives; then each rewarded show was granted exactly when its own reward
+    // came, however late, and never for another show's.
+    for (int i = 0; i < static_cast<int>(2.0f / kDt); ++i)
+        Frame();
+    for (const RewardedShow& show : rewardedShows) {
+        const bool delivered = rewardDelivered_[static_cast<std::size_t>(show.impression)] != 0;
+        if (show.granted != delivered)
+            Fail(show.flow, show.granted ? "granted without its own reward" : "its own reward was lost");
+    }
+
     const LocalAdMediationSdk::ChaosCounts& chaos = sdk_.Counts();
     std::printf(
         "flows %d (rewarded %d), rewards granted %d, rewarded without reward %d, emergency endings %d, "
         "display failures %d, stray rewards during flows %d; callbacks dropped %d, delayed %d, "
         "duplicated %d, reordered %d; longest flow %.2f s (bound %.2f), longest wait for a load %.1f s, "
         "simulated %.0f s\n",
-        kFlows, rewardedFlows, rewardsGranted, rewardsLostToChaos, emergencies_, displayFailures_,
+        flowsRun, rewardedFlows, rewardsGranted, rewardsLostToChaos, emergencies_, displayFailures_,
         strayRewardsDuringFlows_, chaos.dropped, chaos.delayed, chaos.duplicated, chaos.reordered,
         longestFlow, flowBound, longestReadyWait, Time::unscaledTime());
-    RecordProperty("flows", kFlows);
+    RecordProperty("flows", flowsRun);
     RecordProperty("rewardsGranted", rewardsGranted);
     RecordProperty("emergencyEndings", emergencies_);
     RecordProperty("displayFailures", displayFailures_);
