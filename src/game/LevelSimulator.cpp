@@ -29,16 +29,17 @@ namespace {
 // The game host with a hook after each fixed step.
 class ObservedHost : public GameHost {
 public:
-    ObservedHost(const std::string& mainScene, const std::function<void(const Main&)>& observer)
+    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer)
         : GameHost(mainScene), observer_(observer) {}
     void FixedUpdate(float dt) override {
         GameHost::FixedUpdate(dt);
-        if (observer_ && main())
-            observer_(*main());
+        if (observer_ && main() && !observer_(*main()) && onStop)
+            onStop();
     }
+    std::function<void()> onStop;
 
 private:
-    const std::function<void(const Main&)>& observer_;
+    const std::function<bool(const Main&)>& observer_;
 };
 }  // namespace
 
@@ -71,6 +72,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
             driver.Step(*host.main(), down, pos);
     };
     App run(appOptions, std::make_unique<NullWindow>());
+    host.onStop = [&run] { run.RequestQuit(); };
     Result result;
     host.onLevelFinished = [&](Main& main, bool) {
         result.outcome = main.lastOutcome();

@@ -19,8 +19,8 @@ public:
         unsigned seed = 1;
         int maxFrames = 60 * 60;  // a level that has not ended by then counts as a draw
         // Called after every fixed step of the game (the physics world has just stepped), for tools that
-        // watch the simulation.
-        std::function<void(const Main&)> fixedStepObserver;
+        // watch the simulation; returning false ends the run there.
+        std::function<bool(const Main&)> fixedStepObserver;
     };
     struct Result {
         Main::Outcome outcome = Main::Outcome::None;

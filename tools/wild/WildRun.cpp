@@ -64,32 +64,25 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-bool InsideWindow(Vec2 p, int width, int height) {
-    return p.x >= 0.0f && p.y >= 0.0f && p.x <= static_cast<float>(width) &&
-           p.y <= static_cast<float>(height);
-}
-
 // Plays stroke `stroke` on level `level` in this process: a summary of that one run.
 WildLevelSummary PlayHere(const WildRun::Options& o, const std::string& dataDir, int level, int stroke) {
     std::vector<Vec2> points = WildStrokes::Make(o.seed, stroke, o.width, o.height);
-    const bool pressed = !points.empty() && InsideWindow(points.front(), o.width, o.height);
     WildWatch watch;
     LevelSimulator::Options sim;
     sim.dataDir = dataDir;
     sim.width = o.width;
     sim.height = o.height;
     // Drawing takes one frame per point after a short wait; then play, judging and the end-of-level waits.
-    // A press outside the window starts nothing: two seconds show that the level keeps waiting.
-    sim.maxFrames =
-        static_cast<int>(points.size()) + 120 + static_cast<int>((pressed ? o.maxPlaySeconds : 2.0f) * 60.0f);
-    sim.fixedStepObserver = [&watch](const Main& main) { watch.Observe(main); };
-    watch.Begin(stroke);
+    sim.maxFrames = static_cast<int>(points.size()) + 120 + static_cast<int>(o.maxPlaySeconds * 60.0f);
+    sim.fixedStepObserver = [&watch](const Main& main) { return watch.Observe(main); };
+    // Ten frames of waiting, one frame per point, then a few seconds for a press that starts nothing.
+    watch.Begin(stroke, static_cast<float>(points.size() + 10) / 60.0f + 3.0f);
     LevelSimulator simulator(sim);
     LevelSimulator::Result run = simulator.Play(level, points);
     WildWatch::StrokeResult watched = watch.End(run);
     WildLevelSummary s;
     s.levelIndex = level;
-    s.Add(stroke, pressed, run, watched, o.bounds);
+    s.Add(stroke, run, watched, o.bounds);
     if (o.verbose)
         fmt::print(stderr, "{}\n", StrokeLine(level, stroke, run, watched));
     return s;
@@ -280,11 +273,14 @@ void CollectWorkers(std::vector<Worker>& workers, std::map<int, WildLevelSummary
 
 WildLevelSummary::Bounds WildRun::DefaultBounds() {
     WildLevelSummary::Bounds b;
-    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = 40.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::HeldSword)] = 60.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = 40.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = 40.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = 40.0f;
+    // Bodies: the physics world clamps every body to 40 u/s; uncapped, ragdoll parts peaked just under it
+    // in ordinary strokes. A held sword's tip adds the hand's spin (at most 100 rad/s) over the reach of the
+    // blade (about 1.2 u): 40 + 100 * 1.2.
+    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = 41.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::HeldSword)] = 160.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = 41.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = 41.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = 41.0f;
     return b;
 }
 

@@ -64,9 +64,10 @@ bool WildWatch::IsCutOff(const Rigidbody* part, const Rigidbody* pelvis) {
     return at != pelvis;
 }
 
-void WildWatch::Begin(int strokeIndex) {
+void WildWatch::Begin(int strokeIndex, float drawSeconds) {
     current_ = StrokeResult{};
     stroke_ = strokeIndex;
+    drawSeconds_ = drawSeconds;
     playing_ = false;
     judged_ = false;
     playStart_ = 0.0;
@@ -83,7 +84,11 @@ void WildWatch::Record(Group group, float speed, const Rigidbody* body) {
     peak.body = BodyName(body);
 }
 
-void WildWatch::CheckFinite(const Rigidbody* body) {
+void WildWatch::CheckBody(const Rigidbody* body) {
+    // The floor's top is at y = 0; a body this far below it has left the arena.
+    constexpr float kBelowFloor = -1.0f;
+    if (body->position().y < kBelowFloor)
+        current_.fellOff = true;
     if (current_.nonFinite)
         return;
     if (Finite(body->position()) && Finite(body->velocity()) && Finite(body->angularVelocity()))
@@ -92,7 +97,7 @@ void WildWatch::CheckFinite(const Rigidbody* body) {
     current_.nonFiniteBody = BodyName(body);
 }
 
-void WildWatch::Observe(const Main& main) {
+bool WildWatch::Observe(const Main& main) {
     lastStep_ = Time::time();
     if (!playing_ && main.state() == Main::State::Playing) {
         playing_ = true;
@@ -111,7 +116,7 @@ void WildWatch::Observe(const Main& main) {
     for (const Rigidbody* body : PhysicsWorld::Current().bodies()) {
         if (!body->bulletBody() || body->IsDestroyed())
             continue;
-        CheckFinite(body);
+        CheckBody(body);
         if (const Sword* sword = body->GetComponent<Sword>(); sword && sword->GetRigidbody() == body) {
             Record(Group::DroppedSword, body->velocity().Magnitude(), body);
             continue;
@@ -127,6 +132,10 @@ void WildWatch::Observe(const Main& main) {
         if (body == man->SwordHandRigidbody() && man->HasSword())
             Record(Group::HeldSword, PointSpeed(body, man->GetSwordTipPosition()), body);
     }
+    if (!playing_)
+        return Time::time() < drawSeconds_;
+    const float bound = (swordSpeed_ > 0.0f ? duration_ / swordSpeed_ : 0.0f) + judgeWait_;
+    return judged_ || Time::time() - playStart_ < bound + kOverrunSeconds;
 }
 
 WildWatch::StrokeResult WildWatch::End(const LevelSimulator::Result& result) {
@@ -146,14 +155,16 @@ void WildLevelSummary::Fail(int strokeIndex) {
         failures.push_back(strokeIndex);
 }
 
-void WildLevelSummary::Add(int strokeIndex, bool pressedOnScreen, const LevelSimulator::Result& run,
+void WildLevelSummary::Add(int strokeIndex, const LevelSimulator::Result& run,
                            const WildWatch::StrokeResult& watched, const Bounds& bounds) {
     ++strokes;
     ++kinds[static_cast<size_t>(WildStrokes::KindOf(strokeIndex))];
     if (!run.levelName.empty())
         levelName = run.levelName;
-    if (!pressedOnScreen && !watched.started) {
+    if (!watched.started) {
         ++notStarted;
+        if (watched.finished)
+            ++decidedWhileDrawing;
     } else if (!watched.finished) {
         ++unfinished;
         Fail(strokeIndex);
@@ -164,6 +175,8 @@ void WildLevelSummary::Add(int strokeIndex, bool pressedOnScreen, const LevelSim
     } else {
         ++draws;
     }
+    if (watched.fellOff)
+        ++fellOff;
     if (watched.nonFinite) {
         ++nonFinite;
         Fail(strokeIndex);
@@ -202,6 +215,8 @@ void WildLevelSummary::Merge(const WildLevelSummary& o) {
     draws += o.draws;
     unfinished += o.unfinished;
     notStarted += o.notStarted;
+    fellOff += o.fellOff;
+    decidedWhileDrawing += o.decidedWhileDrawing;
     nonFinite += o.nonFinite;
     overSpeed += o.overSpeed;
     overTime += o.overTime;
@@ -234,6 +249,8 @@ Json WildLevelSummary::ToJson() const {
     j["draw"] = draws;
     j["unfinished"] = unfinished;
     j["notStarted"] = notStarted;
+    j["decidedWhileDrawing"] = decidedWhileDrawing;
+    j["fellOff"] = fellOff;
     j["nonFinite"] = nonFinite;
     j["overSpeed"] = overSpeed;
     j["overTime"] = overTime;
@@ -271,6 +288,8 @@ bool WildLevelSummary::FromJson(const Json& j, WildLevelSummary& out) {
     out.draws = j.value("draw", 0);
     out.unfinished = j.value("unfinished", 0);
     out.notStarted = j.value("notStarted", 0);
+    out.fellOff = j.value("fellOff", 0);
+    out.decidedWhileDrawing = j.value("decidedWhileDrawing", 0);
     out.nonFinite = j.value("nonFinite", 0);
     out.overSpeed = j.value("overSpeed", 0);
     out.overTime = j.value("overTime", 0);

@@ -27,6 +27,7 @@ public:
     struct StrokeResult {
         bool finished = false;
         bool started = false;  // the play phase began
+        bool fellOff = false;  // some body dropped below the floor (off the edge of the arena)
         bool nonFinite = false;
         std::string nonFiniteBody;
         std::array<Peak, kGroupCount> peaks{};
@@ -36,8 +37,12 @@ public:
         float judgeBound = 0.0f;
     };
 
-    void Begin(int strokeIndex);
-    void Observe(const Main& main);
+    // drawSeconds: how long the game may wait for the stroke to start play before the run is stopped.
+    void Begin(int strokeIndex, float drawSeconds);
+    // False once the run should stop: the stroke never started play in time, or the duel overran its
+    // judge time by more than overrunSeconds.
+    bool Observe(const Main& main);
+    static constexpr float kOverrunSeconds = 3.0f;
     StrokeResult End(const LevelSimulator::Result& result);
 
     // A part's joint chain no longer reaches the pelvis.
@@ -45,7 +50,7 @@ public:
 
 private:
     void Record(Group group, float speed, const Rigidbody* body);
-    void CheckFinite(const Rigidbody* body);
+    void CheckBody(const Rigidbody* body);
 
     StrokeResult current_;
     int stroke_ = 0;
@@ -56,6 +61,7 @@ private:
     float judgeWait_ = 0.0f;
     float swordSpeed_ = 0.0f;
     float duration_ = 0.0f;
+    float drawSeconds_ = 0.0f;
 };
 
 // What the strokes run against one level came to, mergeable across worker processes.
@@ -75,8 +81,13 @@ struct WildLevelSummary {
     int losses = 0;
     int draws = 0;
     int unfinished = 0;
-    // Strokes pressed outside the window: the level must keep waiting for a stroke (not a failure).
+    // Strokes that never started play (pressed outside the window or on a button): the level keeps
+    // waiting for a stroke, as it should; not a failure.
     int notStarted = 0;
+    // Of those, runs decided before play began (a fighter died while the stroke was being drawn).
+    int decidedWhileDrawing = 0;
+    // Runs in which a body fell off the arena (below the floor); counted, not a failure.
+    int fellOff = 0;
     int nonFinite = 0;
     int overSpeed = 0;
     int overTime = 0;
@@ -88,9 +99,8 @@ struct WildLevelSummary {
     // Stroke indices of the first failures, to play them again.
     std::vector<int> failures;
 
-    // pressedOnScreen: the stroke's first point lies inside the window, so the game sees a press.
-    void Add(int strokeIndex, bool pressedOnScreen, const LevelSimulator::Result& run,
-             const WildWatch::StrokeResult& watched, const Bounds& bounds);
+    void Add(int strokeIndex, const LevelSimulator::Result& run, const WildWatch::StrokeResult& watched,
+             const Bounds& bounds);
     void Merge(const WildLevelSummary& other);
     bool Passed() const { return unfinished == 0 && nonFinite == 0 && overSpeed == 0 && overTime == 0; }
     Json ToJson() const;

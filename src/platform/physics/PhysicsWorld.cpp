@@ -666,7 +666,7 @@ void PhysicsWorld::BeforeSubstep() {
 }
 
 void PhysicsWorld::AfterSubstep() {
-    ClampAngularVelocities();
+    ClampVelocities();
     CollectContacts();
     if (!continuousBodies_.empty())
         SweepContinuous();
@@ -773,7 +773,8 @@ void PhysicsWorld::SweepCollider(Rigidbody* b, int child) {
     }
 }
 
-void PhysicsWorld::ClampAngularVelocities() {
+void PhysicsWorld::ClampVelocities() {
+    const float speedLimit = settings_.maxLinearSpeed;
     for (Rigidbody* b : bodies_) {
         btRigidBody* body = b->body_.get();
         if (!body || !body->isActive())
@@ -783,6 +784,12 @@ void PhysicsWorld::ClampAngularVelocities() {
         float len2 = w.length2();
         if (len2 > limit * limit)
             body->setAngularVelocity(w * (limit / std::sqrt(len2)));
+        if (b->isKinematic_)
+            continue;  // moved by its transform; its velocity only feeds the contacts
+        btVector3 v = body->getLinearVelocity();
+        float speed2 = v.length2();
+        if (speed2 > speedLimit * speedLimit)
+            body->setLinearVelocity(v * (speedLimit / std::sqrt(speed2)));
     }
 }
 

@@ -30,6 +30,10 @@ public:
         float contactOffset = 0.01f;
         // Seconds a body must stay nearly still before it sleeps (process-wide in Bullet).
         float sleepTime = 0.5f;
+        // World units per second; every body's speed is clamped to it after each internal step. The
+        // solver's error correction (a body pressed deep into another, a joint stretched by a goal out of
+        // reach) can otherwise throw a light body at hundreds of units per second.
+        float maxLinearSpeed = 40.0f;
     };
 
     explicit PhysicsWorld(const Settings& settings);
@@ -90,7 +94,7 @@ private:
     void SweepCollider(Rigidbody* body, int child);
     bool HasPairThisSubstep(const Collider* a, const Collider* b) const;
     void CollectContacts();
-    void ClampAngularVelocities();
+    void ClampVelocities();
     void CreateBody(Rigidbody* body);
     void DestroyBody(Rigidbody* body);
     void RebuildShapes(Rigidbody* body);
