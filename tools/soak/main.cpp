@@ -212,9 +212,14 @@ int RunSoak(const SoakOptions& o) {
     };
     App app(options, std::make_unique<NullWindow>());
     auto started = std::chrono::steady_clock::now();
+    long heapAtBaselineKb = 0;
+    long heapEndKb = 0;
     host.onLevelFinished = [&](Main& main, bool win) {
         int level = main.levelsFinished();
         ledger.OnLevelFinished(level, ToOutcome(main.lastOutcome()), SoakProbe::ResidentKb());
+        heapEndKb = SoakProbe::HeapInUseKb();
+        if (level == o.ledger.baselineLevels)
+            heapAtBaselineKb = heapEndKb;
         mix.OnLevelFinished(win);
         if (o.leakOnPurpose && level > o.ledger.baselineLevels && host.sceneRoot())
             GameObject::Create("SoakLeak", host.sceneRoot()->transform());
@@ -231,6 +236,8 @@ int RunSoak(const SoakOptions& o) {
     SceneManager::Reset();
     for (const std::string& line : ledger.VerdictLines())
         fmt::print("soak: {}\n", line);
+    fmt::print("soak: heapKb at level {} {} end {} growth {}\n", o.ledger.baselineLevels, heapAtBaselineKb,
+               heapEndKb, heapEndKb - heapAtBaselineKb);
     fmt::print("soak: log errors {}\n", logErrors);
     bool complete = ledger.levels() >= o.levels;
     bool passed = code == 0 && complete && ledger.Passed();
