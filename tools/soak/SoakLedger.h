@@ -13,7 +13,9 @@
 // per content signature with the first level that had the same content: any later level with more is a
 // leftover. Counts that do not (orphaned objects, routines, clips, busy channels, playing effects) are
 // compared per phase with the most seen in the first `baselineLevels` levels. Resident memory is compared
-// between the end of level `baselineLevels` and the end of the run.
+// between the end of level `baselineLevels` and the end of the run. When a level has finished only the
+// routines and clips are compared: the rest follows from the course of the duel, and what a level leaves
+// behind shows when the next one starts. The ledger's own memory is fixed when it is created.
 class SoakLedger {
 public:
     enum class Phase : int { Drawing, Playing, Finished, Count };
