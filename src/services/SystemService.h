@@ -188,7 +188,8 @@ public:
     // Scene references.
     AdService* adService = nullptr;
     Oxnar::HiddenCommand* hiddenCommand = nullptr;
-    // The UI canvas that the consent dialog and the frame-rate overlay are placed under (none: this object).
+    // The UI canvas that the consent dialog, the debug menu and the frame-rate overlay are placed under (none:
+    // this object).
     GameObject* canvasTransform = nullptr;
     // The debug menu's template, placed under canvasTransform on first use.
     std::string debugMenuPrefab = kDebugMenuPath;
