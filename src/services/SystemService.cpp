@@ -387,8 +387,11 @@ Routine SystemService::CoShowInterstitial() {
         co_await CoRequestStoreReview();
         co_return;
     }
-    if (adService)
-        co_await adService->CoShowInterstitial();
+    if (!adService)
+        co_return;
+    co_await adService->CoShowInterstitial();
+    if (adService && adService->LastAdShown())
+        OnInterstitialAdEnd();
 }
 
 Routine SystemService::CoRequestStoreReview() {
@@ -401,8 +404,11 @@ Routine SystemService::CoRequestStoreReview() {
 }
 
 Routine SystemService::CoShowRewarded() {
-    if (adService)
-        co_await adService->CoShowRewarded();
+    if (!adService)
+        co_return;
+    co_await adService->CoShowRewarded();
+    if (adService && adService->LastAdShown())
+        OnRewardedAdEnd();
 }
 
 void SystemService::OnInterstitialAdEnd() {

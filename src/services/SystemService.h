@@ -143,8 +143,9 @@ public:
     void ShowMediationDebugger();
     Routine CoShowInterstitial();
     Routine CoShowRewarded();
-    // Count an advertisement that ended, save and report the conversion value (offered; the game does not
-    // call them, so the only conversion value reported is the first start's).
+    // Count an advertisement that was shown, save and report the conversion value. The show routines call
+    // them when their advertisement counted as shown, so the conversion value follows the ads seen during
+    // the first day.
     void OnInterstitialAdEnd();
     void OnRewardedAdEnd();
 

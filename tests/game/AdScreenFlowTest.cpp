@@ -143,6 +143,7 @@ protected:
                    Ads()->InterstitialReady() && frame_ > 30;
         });
         Do([this] {
+            showStartedAt_ = Time::unscaledTime();
             App::Routines().Start([](AdService& ads, bool& ended) -> Routine {
                 co_await ads.CoShowInterstitial();
                 ended = true;
@@ -159,6 +160,7 @@ protected:
     bool down_ = false;
     Vec2 pos_{};
     bool showEnded_ = false;
+    double showStartedAt_ = 0.0;
 };
 
 TEST_F(AdScreenFlowTest, AStuckInterstitialHoldsTheStrokeBackUntilTheEmergencyButtonEndsTheWait) {
@@ -181,8 +183,13 @@ TEST_F(AdScreenFlowTest, AStuckInterstitialHoldsTheStrokeBackUntilTheEmergencyBu
         strokeHeldBack = main().state() == Main::State::Drawing && Ads()->Playing();
         buttonHiddenEarly = !EmergencyButton()->activeInHierarchy();
     });
-    Wait(5 * 60);
-    Do([&] { buttonShownAfterWait = EmergencyButton()->activeInHierarchy(); });
+    WaitFor([&] { return EmergencyButton()->activeInHierarchy(); });
+    Do([&] {
+        // The button comes up once the advertisement has been up for the scene's wait, not before.
+        const double up = Time::unscaledTime() - showStartedAt_;
+        buttonShownAfterWait = up >= Ads()->emergencyNextButtonWaitTime - 0.05 &&
+                               up < Ads()->emergencyNextButtonWaitTime + 0.2;
+    });
     Tap([this] { return CentreOf(*EmergencyButton()); });
     Do([] { App::Current()->RequestQuit(); });
 
@@ -280,7 +287,7 @@ TEST_P(AdScreenPictureTest, DrawsTheCountdownThenTheCloseButtonUnderTheEmergency
         emergency = ScreenRectOf(*EmergencyButton());
     });
     shot("countdown");
-    Wait(3 * 60 + 30);
+    WaitFor([this] { return AdScreen()->CloseButtonShown() && EmergencyButton()->activeInHierarchy(); });
     Do([&] {
         closeAndEmergencyShown = AdScreen()->CloseButtonShown() && EmergencyButton()->activeInHierarchy();
     });

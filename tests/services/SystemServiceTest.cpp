@@ -655,6 +655,18 @@ TEST_F(SystemServiceTest, AdEndCountersAreSavedAndReportedDuringTheFirstDay) {
     s.OnInterstitialAdEnd();
     EXPECT_EQ(s.ServiceRecord()->rewardedCount, 1);
     EXPECT_EQ(s.ServiceRecord()->interstitialCount, 1);
+    // A shown interstitial counts; a show with nothing ready does not.
+    ASSERT_TRUE(s.InterstitialReady());
+    App::Routines().Start(s.CoShowInterstitial());
+    adSdk_.Close();
+    AdFrame();
+    AdFrame();
+    EXPECT_TRUE(s.LastAdShown());
+    EXPECT_EQ(s.ServiceRecord()->interstitialCount, 2);
+    App::Routines().Start(s.CoShowRewarded());
+    AdFrame();
+    EXPECT_FALSE(s.LastAdShown());
+    EXPECT_EQ(s.ServiceRecord()->rewardedCount, 1);
     EXPECT_NE(PlayerPrefs::GetString(SystemService::kSaveDataKey).find("\"rewardedCount\":1"),
               std::string::npos);
     // The stored record had no first-open time, so no conversion value can be dated.
