@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,10 @@ protected:
     Main& main() { return *host_.main(); }
     Oxnar::DebugMenuBase* Menu() { return main().systemService->DebugMenu(); }
     // The kill-enemy panel sits in the menu's template.
-    Button* KillButton() { return Menu()->GetComponent<AdditiveDebugMenu>()->killEnemyButton; }
+    Button* KillButton() {
+        AdditiveDebugMenu* panel = Menu() ? Menu()->GetComponent<AdditiveDebugMenu>() : nullptr;
+        return panel ? panel->killEnemyButton : nullptr;
+    }
     Player* Fighter(size_t i) {
         Level* level = main().level();
         return level && level->Players().size() > i ? level->Players()[i] : nullptr;
@@ -136,8 +140,12 @@ protected:
         Do([this] { down_ = false; });
         Wait(2);
     }
+    // A missing element is tapped off the screen, where nothing takes the tap.
     void TapOn(std::function<Component*()> element) {
-        Tap([element] { return CentreOf(*element()); });
+        Tap([element] {
+            Component* c = element();
+            return c ? CentreOf(*c) : Vec2{-100.0f, -100.0f};
+        });
     }
     // The shipped tap code, each digit tapped inside its ninth of the screen (keypad order from the bottom
     // left), a little above the ninth's middle so the bottom row misses the sword-select button.
@@ -236,9 +244,10 @@ TEST_F(DebugMenuFlowTest, TheTapCodeOpensTheMenuWhoseControlsWorkAndKillEnemyWin
     EXPECT_EQ(seen.versions.rfind("app: " + Application::version() + "\nbuild: ", 0), 0u) << seen.versions;
     EXPECT_EQ(seen.resolution, seen.expectedResolution);
     EXPECT_EQ(seen.groups, seen.expectedGroups);
-    EXPECT_EQ(std::count(seen.groups.begin(), seen.groups.end(), '\n'), 6);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_NE(seen.groups.find(std::to_string(i) + ": "), std::string::npos) << seen.groups;
+    // The game's groups: slots 0 and 3 to 5 are empty, 1 and 2 hold the values drawn at the first start.
+    EXPECT_TRUE(std::regex_match(
+        seen.groups, std::regex("0: \n1: EquipOnGet_(on|off)\n2: Instruction_(on|off)\n3: \n4: \n5: \n")))
+        << seen.groups;
     EXPECT_TRUE(seen.toggleStartsOff);
     EXPECT_TRUE(seen.overlayOn);
     EXPECT_EQ(seen.overlayText.rfind("AVG: ", 0), 0u) << seen.overlayText;
@@ -300,6 +309,10 @@ TEST_P(DebugMenuPictureTest, DrawsTheOpenMenuOverTheLevel) {
     TapOn([this] { return Menu()->fpsToggle; });
     Wait(30);
     Do([&] {
+        if (!KillButton() || !Menu()->closeButton || !Menu()->testGroupText) {
+            App::Current()->RequestQuit();  // no picture: the test says so below
+            return;
+        }
         killAt = CentreOf(*KillButton());
         closeAt = CentreOf(*Menu()->closeButton);
         // Just inside the panel's left edge, level with the test groups.
