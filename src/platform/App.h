@@ -21,8 +21,9 @@ public:
 
 struct AppOptions {
     bool headless = false;
-    int frames =
-        -1;  // game frames to run (paused polls do not count); -1 runs until the window closes or quit
+    // Game frames to run (paused polls do not count); -1 runs until the window closes or the host asks to
+    // quit.
+    int frames = -1;
     int width = 540;
     int height = 960;
     std::string title = "Strokeblade";
@@ -38,7 +39,7 @@ struct AppOptions {
     // Scripted window events for headless runs and tests: called after every poll of the window, paused or
     // not, with the poll's index; it may set focusLost or focusGained (or quit) as the window would.
     std::function<void(int poll, WindowEvents& events)> windowScript;
-    // While paused, each poll waits this long for window events, and the scene is shown again at that rate.
+    // While paused, each poll waits up to this long for the next window event (see IWindow::Idle).
     int pausedWaitMilliseconds = 100;
 };
 
