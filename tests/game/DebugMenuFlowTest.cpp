@@ -234,9 +234,13 @@ TEST_F(DebugMenuFlowTest, TheTapCodeOpensTheMenuWhoseControlsWorkAndKillEnemyWin
         seen.heroAlive = Fighter(0) && !Fighter(0)->Dead();
     });
     WaitFor([this] { return !outcomes_.empty(); });
+    // The menu stays open into the next level: killing before anything is drawn wins that one too.
+    WaitUntilDrawing();
+    TapOn([this] { return KillButton(); });
+    WaitFor([this] { return outcomes_.size() >= 2; });
     Do([] { App::Current()->RequestQuit(); });
 
-    Run(3000, std::make_unique<NullWindow>());
+    Run(4000, std::make_unique<NullWindow>());
 
     ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
     ASSERT_TRUE(seen.opened);
@@ -257,9 +261,10 @@ TEST_F(DebugMenuFlowTest, TheTapCodeOpensTheMenuWhoseControlsWorkAndKillEnemyWin
     EXPECT_TRUE(seen.reopenedSameMenu);
     EXPECT_TRUE(seen.enemyDeadAtOnce);
     EXPECT_TRUE(seen.heroAlive);
-    ASSERT_EQ(outcomes_.size(), 1u);
+    ASSERT_EQ(outcomes_.size(), 2u);
     EXPECT_TRUE(outcomes_[0]) << "the level is won";
-    EXPECT_EQ(main().levelIndex(), seen.levelIndexBefore + 1);
+    EXPECT_TRUE(outcomes_[1]) << "killed while drawing, the next level is won as well";
+    EXPECT_EQ(main().levelIndex(), seen.levelIndexBefore + 2);
 }
 
 // The open menu as a developer sees it over a level, with the frame-rate overlay on. The pictures go to
