@@ -35,35 +35,16 @@
 #include "platform/ui/RectTransform.h"
 #include "services/AdService.h"
 #include "services/SystemService.h"
+#include "support/ScriptedGameTest.h"
 #include "support/TempDir.h"
 
 using Oxnar::HyperCasual::AdService;
 
 namespace {
 
-// A pointer script of steps, each run once per frame until it reports that it is done.
-class AdScreenFlowTest : public ::testing::Test {
+// The real game under a pointer script, with the game's own ad stand-in.
+class AdScreenFlowTest : public ScriptedGameTest {
 protected:
-    using Step = std::function<bool()>;
-
-    void SetUp() override {
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        App::Routines().StopAll();
-        Templates::ClearCache();
-        Time::Reset();
-        SdkRegistry::Reset();
-        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
-        Application::SetPersistentDataPath(data_.str());
-        PlayerPrefs::Open(data_.str());
-    }
-    void TearDown() override {
-        App::Routines().StopAll();
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        Templates::ClearCache();
-        SdkRegistry::Reset();
-    }
     // The game's own stand-in, with advertisements of the given length.
     static LocalAdMediationSdk& UseStandIn(float adSeconds) {
         LocalAdMediationSdk::Settings settings = LocalAdMediationSdk::GameSettings();
@@ -74,68 +55,13 @@ protected:
         return ref;
     }
 
-    void Run(int frames, std::unique_ptr<IWindow> window, int width = 540, int height = 960) {
-        AppOptions options;
-        options.frames = frames;
-        options.width = width;
-        options.height = height;
-        options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
-        options.pointerScript = [this](int, bool& down, Vec2& pos) {
-            ++frame_;
-            if (host_.main() && next_ < steps_.size() && steps_[next_]())
-                ++next_;
-            down = down_;
-            pos = pos_;
-        };
-        App app(options, std::move(window));
-        ASSERT_EQ(app.Run(host_), 0);
-    }
-
-    Main& main() { return *host_.main(); }
     AdService* Ads() { return main().systemService ? main().systemService->adService : nullptr; }
     LocalAdScreen* AdScreen() { return host_.sceneRoot()->GetComponentInChildren<LocalAdScreen>(true); }
     GameObject* EmergencyButton() { return Ads() ? Ads()->emergencyNextButton : nullptr; }
     static Vec2 CentreOf(const GameObject& obj) {
-        if (Canvas* c = obj.GetComponent<RectTransform>()->GetComponentInParent<Canvas>())
-            c->UpdateLayout();
-        Vec3 corners[4];
-        obj.GetComponent<RectTransform>()->GetWorldCorners(corners);
-        return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+        return ScriptedGameTest::CentreOf(*obj.GetComponent<RectTransform>());
     }
 
-    void Wait(int frames) {
-        auto left = std::make_shared<int>(frames);
-        steps_.push_back([left] { return --*left <= 0; });
-    }
-    void WaitFor(std::function<bool()> condition) { steps_.push_back(std::move(condition)); }
-    void Do(std::function<void()> action) {
-        steps_.push_back([action] {
-            action();
-            return true;
-        });
-    }
-    void Tap(std::function<Vec2()> where) {
-        Do([this, where] {
-            pos_ = where();
-            down_ = true;
-        });
-        Wait(2);
-        Do([this] { down_ = false; });
-        Wait(2);
-    }
-    void Drag(Vec2 from, Vec2 to, int frames) {
-        Do([this, from] {
-            pos_ = from;
-            down_ = true;
-        });
-        auto i = std::make_shared<int>(0);
-        steps_.push_back([this, from, to, frames, i] {
-            ++*i;
-            pos_ = from + (to - from) * (static_cast<float>(*i) / static_cast<float>(frames));
-            return *i >= frames;
-        });
-        Do([this] { down_ = false; });
-    }
     // Waits for the drawing phase with an interstitial loaded, then shows it the way the level loop does.
     void ShowInterstitialWhileDrawing() {
         WaitFor([this] {
@@ -152,13 +78,6 @@ protected:
         WaitFor([this] { return AdScreen() && AdScreen()->ScreenShown(); });
     }
 
-    TempDir data_;
-    GameHost host_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    int frame_ = 0;
-    bool down_ = false;
-    Vec2 pos_{};
     bool showEnded_ = false;
     double showStartedAt_ = 0.0;
 };
@@ -187,8 +106,8 @@ TEST_F(AdScreenFlowTest, AStuckInterstitialHoldsTheStrokeBackUntilTheEmergencyBu
     Do([&] {
         // The button comes up once the advertisement has been up for the scene's wait, not before.
         const double up = Time::unscaledTime() - showStartedAt_;
-        buttonShownAfterWait = up >= Ads()->emergencyNextButtonWaitTime - 0.05 &&
-                               up < Ads()->emergencyNextButtonWaitTime + 0.2;
+        buttonShownAfterWait =
+            up >= Ads()->emergencyNextButtonWaitTime - 0.05 && up < Ads()->emergencyNextButtonWaitTime + 0.2;
     });
     Tap([this] { return CentreOf(*EmergencyButton()); });
     Do([] { App::Current()->RequestQuit(); });

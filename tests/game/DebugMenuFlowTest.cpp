@@ -41,64 +41,26 @@
 #include "services/FpsView.h"
 #include "services/HiddenCommand.h"
 #include "services/SystemService.h"
-#include "support/TempDir.h"
+#include "support/ScriptedGameTest.h"
 
 namespace {
 
-// The game run with a pointer script made of steps; each runs once per frame until it reports that it is
-// done.
-class DebugMenuFlowTest : public ::testing::Test {
+// The real game under a pointer script, on the first level where a tap as the hero's stroke draws.
+class DebugMenuFlowTest : public ScriptedGameTest {
 protected:
-    using Step = std::function<bool()>;
-
     void SetUp() override {
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        App::Routines().StopAll();
-        Templates::ClearCache();
-        Time::Reset();
-        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
-        Application::SetPersistentDataPath(data_.str());
-        PlayerPrefs::Open(data_.str());
-        PlayerPrefs::SetInt("levelIndex", 0);  // a tap as the hero's stroke draws this level
+        ScriptedGameTest::SetUp();
+        PlayerPrefs::SetInt("levelIndex", 0);
         PlayerPrefs::Save();
         host_.skipRewardOffers = true;
         host_.onLevelFinished = [this](Main&, bool win) { outcomes_.push_back(win); };
     }
-    void TearDown() override {
-        App::Routines().StopAll();
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        Templates::ClearCache();
-    }
 
-    void Run(int frames, std::unique_ptr<IWindow> window, int width = 540, int height = 960) {
-        AppOptions options;
-        options.headless = dynamic_cast<NullWindow*>(window.get()) != nullptr;
-        options.frames = frames;
-        options.width = width;
-        options.height = height;
-        options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
-        options.pointerScript = [this](int, bool& down, Vec2& pos) {
-            if (host_.main() && next_ < steps_.size() && steps_[next_]())
-                ++next_;
-            down = down_;
-            pos = pos_;
-        };
-        App app(options, std::move(window));
-        ASSERT_EQ(app.Run(host_), 0);
-    }
-
-    Main& main() { return *host_.main(); }
     Oxnar::DebugMenuBase* Menu() { return main().systemService->DebugMenu(); }
     // The kill-enemy panel sits in the menu's template.
     Button* KillButton() {
         AdditiveDebugMenu* panel = Menu() ? Menu()->GetComponent<AdditiveDebugMenu>() : nullptr;
         return panel ? panel->killEnemyButton : nullptr;
-    }
-    Player* Fighter(size_t i) {
-        Level* level = main().level();
-        return level && level->Players().size() > i ? level->Players()[i] : nullptr;
     }
     // The frame-rate overlay's text on the main canvas.
     Text* OverlayText() {
@@ -109,37 +71,10 @@ protected:
         }
         return nullptr;
     }
-    // The centre of an overlay element in pixels from the bottom left.
     static Vec2 CentreOf(const Component& element) {
-        const RectTransform* r = element.GetComponent<RectTransform>();
-        if (Canvas* c = element.GetComponentInParent<Canvas>())
-            c->UpdateLayout();
-        Vec3 corners[4];
-        r->GetWorldCorners(corners);
-        return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+        return ScriptedGameTest::CentreOf(*element.GetComponent<RectTransform>());
     }
 
-    void Wait(int frames) {
-        auto left = std::make_shared<int>(frames);
-        steps_.push_back([left] { return --*left <= 0; });
-    }
-    void WaitFor(std::function<bool()> condition) { steps_.push_back(std::move(condition)); }
-    void Do(std::function<void()> action) {
-        steps_.push_back([action] {
-            action();
-            return true;
-        });
-    }
-    // Press at where(), hold two frames, release, two frames up.
-    void Tap(std::function<Vec2()> where) {
-        Do([this, where] {
-            pos_ = where();
-            down_ = true;
-        });
-        Wait(2);
-        Do([this] { down_ = false; });
-        Wait(2);
-    }
     // A missing element is tapped off the screen, where nothing takes the tap.
     void TapOn(std::function<Component*()> element) {
         Tap([element] {
@@ -166,12 +101,6 @@ protected:
         Wait(20);
     }
 
-    TempDir data_;
-    GameHost host_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    bool down_ = false;
-    Vec2 pos_{};
     std::vector<bool> outcomes_;
 };
 

@@ -32,6 +32,7 @@
 #include "platform/render/SdlGlWindow.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "support/ScriptedGameTest.h"
 #include "support/TempDir.h"
 #include "ui/ColorSelectionItem.h"
 #include "ui/DownButton.h"
@@ -48,55 +49,16 @@ constexpr const char* kSaveWithKatanaAndGreen =
     R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","GreenBlade"],)"
     R"("unlockedHelmetNames":[]})";
 
-// A pointer script made of steps; each runs once per frame until it reports that it is done.
-class ScreensFlowTest : public ::testing::Test {
+// The real game under a pointer script, from the third level with the katana and green unlocked.
+class ScreensFlowTest : public ScriptedGameTest {
 protected:
-    using Step = std::function<bool()>;
-
     void SetUp() override {
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        App::Routines().StopAll();
-        Templates::ClearCache();
-        Time::Reset();
-        Resources::SetRoot(STROKEBLADE_SOURCE_DIR "/assets");
-        Application::SetPersistentDataPath(data_.str());
-        PlayerPrefs::Open(data_.str());
+        ScriptedGameTest::SetUp();
         PlayerPrefs::SetString("saveData", kSaveWithKatanaAndGreen);
         PlayerPrefs::SetInt("levelIndex", 2);  // the enemy carries a dagger in red
         PlayerPrefs::Save();
     }
-    void TearDown() override {
-        App::Routines().StopAll();
-        SceneManager::Reset();
-        EventSystem::Current().Reset();
-        Templates::ClearCache();
-    }
 
-    void Run(int frames, std::unique_ptr<IWindow> window, int width = 540, int height = 960) {
-        AppOptions options;
-        options.headless = dynamic_cast<NullWindow*>(window.get()) != nullptr;
-        options.frames = frames;
-        options.width = width;
-        options.height = height;
-        // Drawn runs keep the headless frame time, so the pictures are taken at the same moments.
-        options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
-        options.pointerScript = [this](int, bool& down, Vec2& pos) {
-            ++frame_;
-            if (host_.main() && next_ < steps_.size() && steps_[next_]())
-                ++next_;
-            down = down_;
-            pos = pos_;
-        };
-        App app(options, std::move(window));
-        ASSERT_EQ(app.Run(host_), 0);
-    }
-
-    Main& main() { return *host_.main(); }
-    Player* Fighter(size_t i) {
-        Level* level = main().level();
-        return level && level->Players().size() > i ? level->Players()[i] : nullptr;
-    }
     NewSwordUi* RewardScreen() { return main().gameObject()->GetComponentInChildren<NewSwordUi>(); }
     static std::string HeldSwordName(Player* p) {
         Sword* s = p ? p->gameObject()->GetComponentInChildren<Sword>() : nullptr;
@@ -111,61 +73,16 @@ protected:
         Vec3 p = main().camera->WorldToScreenPoint(element.transform()->position());
         return {p.x, p.y};
     }
-    // The centre of an overlay element in pixels.
-    static Vec2 OverlayPointOf(const RectTransform& r) {
-        if (Canvas* c = r.GetComponentInParent<Canvas>())
-            c->UpdateLayout();
-        Vec3 corners[4];
-        r.GetWorldCorners(corners);
-        return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
-    }
     static bool OnScreen(Vec2 p) {
         return p.x > 30 && p.x < Screen::width() - 30 && p.y > 30 && p.y < Screen::height() - 30;
     }
 
-    // Steps that press, hold and release the pointer.
-    void Wait(int frames) {
-        auto left = std::make_shared<int>(frames);
-        steps_.push_back([left] { return --*left <= 0; });
-    }
-    void WaitFor(std::function<bool()> condition) { steps_.push_back(std::move(condition)); }
-    void Do(std::function<void()> action) {
-        steps_.push_back([action] {
-            action();
-            return true;
-        });
-    }
-    // Press at the point where(), hold one frame, release.
-    void Tap(std::function<Vec2()> where) {
-        auto at = std::make_shared<Vec2>();
-        Do([this, where, at] {
-            *at = where();
-            pos_ = *at;
-            down_ = true;
-        });
-        Wait(2);
-        Do([this] { down_ = false; });
-        Wait(2);
-    }
-    void Drag(Vec2 from, Vec2 to, int frames) {
-        Do([this, from] {
-            pos_ = from;
-            down_ = true;
-        });
-        auto i = std::make_shared<int>(0);
-        steps_.push_back([this, from, to, frames, i] {
-            ++*i;
-            pos_ = from + (to - from) * (static_cast<float>(*i) / static_cast<float>(frames));
-            return *i >= frames;
-        });
-        Do([this] { down_ = false; });
-    }
     void OpenWheel() {
         WaitFor([this] {
             return main().state() == Main::State::Drawing && main().level() && main().mainUi->Shown() &&
                    main().mainUi->SwordSelectButtonShown() && frame_ > 20;
         });
-        Tap([this] { return OverlayPointOf(*main().mainUi->swordSelectButton->GetRectTransform()); });
+        Tap([this] { return CentreOf(*main().mainUi->swordSelectButton->GetRectTransform()); });
     }
     SwordSelectionItem* Item(const std::string& name) {
         SwordSelection* s = main().swordSelection();
@@ -216,14 +133,6 @@ protected:
         });
         Wait(2);
     }
-
-    TempDir data_;
-    GameHost host_;
-    std::vector<Step> steps_;
-    size_t next_ = 0;
-    int frame_ = 0;
-    bool down_ = false;
-    Vec2 pos_{};
 };
 
 TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARewardedAd) {
