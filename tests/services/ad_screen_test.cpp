@@ -1,11 +1,15 @@
 // The local ad stand-in's advertisement screen driven through the pointer dispatch: the countdown, then the
 // close button, the reward only for an advertisement watched to the end, no press reaching the game while
 // the screen is up, the banner, who closes advertisements in windowed and headless runs, and the ad
-// service's emergency button above a stuck advertisement.
+// service's emergency button above a stuck advertisement; the stand-in's diagnostics screen (mediation
+// debugger) with its lines, no trace of the SDK key, above a debug menu's canvas, and its close button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/App.h"
@@ -17,6 +21,7 @@
 #include "platform/sdk/LocalAdMediationSdk.h"
 #include "platform/sdk/LocalAdScreen.h"
 #include "platform/sdk/LocalConversionSdk.h"
+#include "platform/sdk/LocalMediationDebugger.h"
 #include "platform/sdk/LocalSocialSdk.h"
 #include "platform/sdk/SdkRegistry.h"
 #include "platform/ui/Button.h"
@@ -28,10 +33,12 @@
 #include "platform/ui/UiComponents.h"
 #include "services/AdKeysManual.h"
 #include "services/AdService.h"
+#include "services/SystemService.h"
 
 using Oxnar::AdKeys;
 using Oxnar::AdKeysManual;
 using Oxnar::HyperCasual::AdService;
+using Oxnar::HyperCasual::SystemService;
 
 namespace {
 
@@ -464,6 +471,248 @@ TEST_F(AdScreenEmergencyTest, AnAdvertisementWhoseClosingCallbackNeverComesIsLef
     Tap(CentreOf(*button->GetComponent<RectTransform>()));
     EXPECT_FALSE(service->Playing());
     EXPECT_TRUE(ended);
+}
+
+// The stand-in's diagnostics screen, opened the way the debug menu's button opens it: through the system
+// service and the ad service.
+class MediationDebuggerTest : public AdScreenTest {
+protected:
+    static constexpr const char* kSecretKey = "SECRET-sdk-key-7f3a9c21d4e8b650";
+
+    void SetUp() override {
+        AdScreenTest::SetUp();
+        ads = GameObject::Create("AdService")->AddComponent<AdService>();
+        ads->SetSdks(sdk, &conversion, &social);
+        system.adService = ads;
+    }
+    void Open() {
+        system.ShowMediationDebugger();
+        Frame();
+    }
+    LocalMediationDebugger& Debugger() { return *screen->Debugger(); }
+    // Each line of a text.
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    // The value shown beside each label, in order.
+    std::vector<std::pair<std::string, std::string>> Items() {
+        const std::vector<std::string> labels = Lines(Debugger().LabelsText());
+        const std::vector<std::string> values = Lines(Debugger().ValuesText());
+        std::vector<std::pair<std::string, std::string>> items;
+        for (size_t i = 0; i < labels.size(); ++i)
+            items.emplace_back(labels[i], i < values.size() ? values[i] : "<missing>");
+        EXPECT_EQ(labels.size(), values.size());
+        return items;
+    }
+    std::string Value(const std::string& label) {
+        for (const auto& [l, v] : Items()) {
+            if (l == label)
+                return v;
+        }
+        return "<no line " + label + ">";
+    }
+    // Every unit line as "id kind state".
+    std::vector<std::string> Units() {
+        const auto ids = Lines(Debugger().UnitIdsText());
+        const auto kinds = Lines(Debugger().UnitKindsText());
+        const auto states = Lines(Debugger().UnitStatesText());
+        std::vector<std::string> units;
+        for (size_t i = 0; i < ids.size(); ++i)
+            units.push_back(ids[i] + " " + (i < kinds.size() ? kinds[i] : "?") + " " +
+                            (i < states.size() ? states[i] : "?"));
+        return units;
+    }
+    // A canvas of the debug menu's sorting order with a full-screen button, counting its clicks.
+    void AddMenuCanvasBelow() {
+        GameObject* canvasObject = GameObject::Create("MenuCanvas");
+        Canvas* canvas = canvasObject->AddComponent<Canvas>();
+        canvas->sortingOrder = 9000;
+        canvas->referenceResolution = {720, 1280};
+        canvas->OnCreated();
+        canvasObject->AddComponent<GraphicRaycaster>()->OnCreated();
+        GameObject* buttonObject = GameObject::Create("MenuButton", canvasObject->transform());
+        RectTransform* r = buttonObject->AddComponent<RectTransform>();
+        r->anchorMin = {0, 0};
+        r->anchorMax = {1, 1};
+        r->sizeDelta = {0, 0};
+        buttonObject->AddComponent<Image>();
+        Button* button = buttonObject->AddComponent<Button>();
+        button->OnCreated();
+        button->AddListener([this] { ++menuClicks; });
+    }
+
+    LocalConversionSdk conversion{""};
+    LocalSocialSdk social{""};
+    AdService* ads = nullptr;
+    SystemService system;
+    int menuClicks = 0;
+};
+
+TEST_F(MediationDebuggerTest, OpensWithTheSdkStateAndFollowsItWhileUp) {
+    sdk->SetSdkKey(kSecretKey);
+    Frame();  // initialised
+    sdk->LoadInterstitial(kInterstitialId);
+    sdk->CreateBanner(kBannerId, IAdMediationSdk::BannerPosition::BottomCenter);
+    sdk->ShowBanner(kBannerId);
+    Frames(0.2f);
+    sdk->LoadRewardedAd(kRewardedId);
+    Frame();
+    ASSERT_FALSE(Debugger().Shown());
+
+    Open();
+    ASSERT_TRUE(sdk->MediationDebuggerOpen());
+    ASSERT_TRUE(Debugger().Shown());
+    EXPECT_EQ(Debugger().TitleText(), "Mediation debugger");
+    using Item = std::pair<std::string, std::string>;
+    EXPECT_EQ(Items(), (std::vector<Item>{{"SDK initialised", "Yes"},
+                                          {"SDK key", "Given"},
+                                          {"Country code", "US"},
+                                          {"Consent dialog", "DoesNotApply"},
+                                          {"Has user consent", "No"},
+                                          {"Banner visible", "Yes"},
+                                          {"Load requests", "2"},
+                                          {"Shows", "0 interstitial, 0 rewarded"},
+                                          {"Chaos mode", "Off"}}));
+    EXPECT_EQ(Units(),
+              (std::vector<std::string>{kInterstitialId + " Interstitial ready",
+                                        kRewardedId + " Rewarded loading", kBannerId + " Banner visible"}));
+
+    // Changes show while it is up: the rewarded load lands, the interstitial is shown and used up, the
+    // banner hidden, consent given.
+    Frames(0.2f);
+    sdk->ShowInterstitial(kInterstitialId);
+    sdk->HideBanner(kBannerId);
+    sdk->SetHasUserConsent(true);
+    Frame();
+    EXPECT_EQ(Value("Shows"), "1 interstitial, 0 rewarded");
+    EXPECT_EQ(Value("Banner visible"), "No");
+    EXPECT_EQ(Value("Has user consent"), "Yes");
+    EXPECT_EQ(Units(),
+              (std::vector<std::string>{kInterstitialId + " Interstitial empty",
+                                        kRewardedId + " Rewarded ready", kBannerId + " Banner hidden"}));
+}
+
+struct DebuggerStateCase {
+    const char* name;
+    bool initialise;
+    std::function<void(LocalAdMediationSdk::Settings&)> configure;
+    std::vector<std::pair<std::string, std::string>> expected;
+};
+
+class MediationDebuggerStateTest : public MediationDebuggerTest,
+                                   public ::testing::WithParamInterface<DebuggerStateCase> {};
+
+TEST_P(MediationDebuggerStateTest, ShowsWhatTheStandInReports) {
+    LocalAdMediationSdk::Settings settings;
+    settings.initDelaySeconds = 0.0f;
+    GetParam().configure(settings);
+    auto owned = std::make_unique<LocalAdMediationSdk>(settings);
+    sdk = owned.get();
+    SdkRegistry::SetAdMediation(std::move(owned));
+    ads->SetSdks(sdk, &conversion, &social);
+    if (GetParam().initialise)
+        sdk->InitializeSdk();
+    Open();
+    ASSERT_TRUE(Debugger().Shown());
+    for (const auto& [label, value] : GetParam().expected)
+        EXPECT_EQ(Value(label), value) << label;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, MediationDebuggerStateTest,
+                         ::testing::Values(
+                             // Never initialised: the SDK reports no configuration and takes no loads.
+                             DebuggerStateCase{"NotInitialisedWithoutKey",
+                                               false,
+                                               [](LocalAdMediationSdk::Settings&) {},
+                                               {{"SDK initialised", "No"},
+                                                {"SDK key", "Missing"},
+                                                {"Country code", "-"},
+                                                {"Consent dialog", "Unknown"},
+                                                {"Load requests", "0"},
+                                                {"Banner visible", "No"}}},
+                             DebuggerStateCase{"ConsentRulesApplyInChaosMode",
+                                               true,
+                                               [](LocalAdMediationSdk::Settings& s) {
+                                                   s.countryCode = "DE";
+                                                   s.consentDialogState =
+                                                       IAdMediationSdk::ConsentDialogState::Applies;
+                                                   s.hasUserConsent = true;
+                                                   s.chaos.enabled = true;
+                                               },
+                                               {{"SDK initialised", "Yes"},
+                                                {"Country code", "DE"},
+                                                {"Consent dialog", "Applies"},
+                                                {"Has user consent", "Yes"},
+                                                {"Chaos mode", "On"}}}),
+                         [](const ::testing::TestParamInfo<DebuggerStateCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MediationDebuggerTest, NoTextOnScreenHoldsAnyPartOfTheSdkKey) {
+    sdk->SetSdkKey(kSecretKey);
+    Frame();
+    sdk->LoadInterstitial(kInterstitialId);
+    Frames(0.2f);
+    Open();
+    ASSERT_TRUE(Debugger().Shown());
+    std::vector<GameObject*> roots;
+    SceneManager::ActiveScene()->GetRootGameObjects(roots);
+    std::vector<Text*> texts;
+    for (GameObject* root : roots)
+        root->GetComponentsInChildren<Text>(texts, true);
+    ASSERT_GT(texts.size(), 10u);
+    const std::string key = kSecretKey;
+    constexpr size_t kPiece = 6;
+    for (const Text* text : texts) {
+        for (size_t i = 0; i + kPiece <= key.size(); ++i)
+            EXPECT_EQ(text->text.find(key.substr(i, kPiece)), std::string::npos)
+                << "'" << text->text << "' holds '" << key.substr(i, kPiece) << "'";
+    }
+}
+
+TEST_F(MediationDebuggerTest, TakesEveryPressAboveADebugMenuAndItsCloseButtonClosesIt) {
+    // A debug menu whose canvas was up before the ad screen: the diagnostics screen still comes first.
+    GameObject::Destroy(screen->gameObject());
+    AddMenuCanvasBelow();
+    screen = GameObject::Create("AdScreen")->AddComponent<LocalAdScreen>();
+    screen->OnCreated();
+    Tap({270, 480});
+    ASSERT_EQ(menuClicks, 1) << "without the diagnostics screen the menu takes the press";
+
+    Open();
+    ASSERT_TRUE(Debugger().Shown());
+    for (Vec2 at : {Vec2{270, 480}, Vec2{2, 2}, Vec2{538, 958}, Vec2{270, 900}})
+        Tap(at);
+    EXPECT_EQ(menuClicks, 1);
+    EXPECT_EQ(receiver->presses, 0);
+    EXPECT_TRUE(Debugger().Shown());
+
+    ASSERT_NE(Debugger().CloseButton(), nullptr);
+    Tap(CentreOf(*Debugger().CloseButton()));
+    EXPECT_FALSE(sdk->MediationDebuggerOpen());
+    EXPECT_FALSE(Debugger().Shown());
+    EXPECT_EQ(menuClicks, 1) << "the close button takes its own press";
+    Tap({270, 480});
+    EXPECT_EQ(menuClicks, 2);
+}
+
+TEST_F(MediationDebuggerTest, ClosedByTheSdkOrWithoutTheStandInItShowsNothing) {
+    Open();
+    ASSERT_TRUE(Debugger().Shown());
+    sdk->CloseMediationDebugger();
+    Frame();
+    EXPECT_FALSE(Debugger().Shown());
+    Open();
+    ASSERT_TRUE(Debugger().Shown());
+    Debugger().Update(nullptr);
+    EXPECT_FALSE(Debugger().Shown());
 }
 
 }  // namespace

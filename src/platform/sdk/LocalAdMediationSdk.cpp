@@ -185,6 +185,17 @@ const LocalAdMediationSdk::Banner* LocalAdMediationSdk::FindBanner(const std::st
     return it == banners_.end() ? nullptr : &it->second;
 }
 
+const char* LocalAdMediationSdk::SlotStateName(SlotState state) {
+    switch (state) {
+        case SlotState::Loading:
+            return "loading";
+        case SlotState::Ready:
+            return "ready";
+        default:
+            return "empty";
+    }
+}
+
 void LocalAdMediationSdk::ShowMediationDebugger() {
     debuggerOpen_ = true;
     Log::Info("LocalAdMediationSdk: mediation debugger opened");

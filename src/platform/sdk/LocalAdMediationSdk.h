@@ -134,13 +134,23 @@ public:
     int DeliveringImpression() const { return deliveringImpression_; }
     const ChaosCounts& Counts() const { return chaosCounts_; }
 
-private:
+    // An interstitial or rewarded ad unit the stand-in has been asked to load, and where its load stands.
     enum class SlotState { Empty, Loading, Ready };
     struct Slot {
         SlotState state = SlotState::Empty;
         float secondsLeft = 0.0f;
     };
     using Key = std::pair<bool, std::string>;  // rewarded, ad unit id
+    static const char* SlotStateName(SlotState state);
+
+    // Read-only views for the diagnostics screen: every ad unit seen, interstitials first, each kind in id
+    // order; the banners created; whether a key was given (never the key itself).
+    const std::map<Key, Slot>& AdUnits() const { return slots_; }
+    const std::map<std::string, Banner>& Banners() const { return banners_; }
+    bool HasSdkKey() const { return !sdkKey_.empty(); }
+    const Settings& settings() const { return settings_; }
+
+private:
     struct Pending {
         double dueSeconds = 0.0;  // on the stand-in's own clock
         int impression = 0;

@@ -13,6 +13,8 @@
 #include "platform/Mathf.h"
 #include "platform/Templates.h"
 #include "platform/sdk/LocalAdMediationSdk.h"
+#include "platform/sdk/LocalMediationDebugger.h"
+#include "platform/sdk/LocalUiLookup.h"
 #include "platform/sdk/SdkRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -122,34 +124,6 @@ const char* kUiTemplate = R"({
 const Color kRewardedCreative{0.5f, 0.24f, 0.82f, 1.0f};
 const Color kInterstitialCreative{0.08f, 0.55f, 0.5f, 1.0f};
 
-GameObject* FindObject(GameObject* root, const char* path) {
-    Transform* t = root ? root->transform()->Find(path) : nullptr;
-    if (!t)
-        Log::Errorf("LocalAdScreen: the screen has nothing at {}", path);
-    return t ? t->gameObject() : nullptr;
-}
-
-template <typename T>
-T* Find(GameObject* root, const char* path) {
-    GameObject* obj = FindObject(root, path);
-    return obj ? obj->GetComponent<T>() : nullptr;
-}
-
-void SetText(Text* text, std::string_view value) {
-    if (text && text->text != value)
-        text->text.assign(value.data(), value.size());
-}
-
-void SetActive(GameObject* obj, bool active) {
-    if (obj && obj->activeSelf() != active)
-        obj->SetActive(active);
-}
-
-const std::string& TextOf(const Text* text) {
-    static const std::string empty;
-    return text ? text->text : empty;
-}
-
 }  // namespace
 
 void LocalAdScreen::Configure(FieldReader& fields) {
@@ -196,25 +170,28 @@ void LocalAdScreen::Build() {
     GameObject* ui = Templates::Instantiate(*tpl, transform(), "LocalAdScreen");
     if (!ui)
         return;
-    if (Canvas* screenCanvas = Find<Canvas>(ui, "ScreenCanvas"))
+    if (Canvas* screenCanvas = LocalUiLookup::Find<Canvas>(ui, "ScreenCanvas"))
         screenCanvas->sortingOrder = sortingOrder;
-    if (Canvas* bannerCanvas = Find<Canvas>(ui, "BannerCanvas"))
+    if (Canvas* bannerCanvas = LocalUiLookup::Find<Canvas>(ui, "BannerCanvas"))
         bannerCanvas->sortingOrder = kBannerSortingOrder;
-    GameObject* view = FindObject(ui, "ScreenCanvas/View");
-    GameObject* bar = FindObject(ui, "BannerCanvas/Bar");
+    GameObject* view = LocalUiLookup::Object(ui, "ScreenCanvas/View");
+    GameObject* bar = LocalUiLookup::Object(ui, "BannerCanvas/Bar");
     screenRoot_ = view;
     bannerRoot_ = bar;
-    panel_ = Find<Image>(view, "Panel");
-    creative_ = Find<Image>(view, "Creative");
-    progress_ = Find<Image>(view, "Creative/Track/Fill");
-    title_ = Find<Text>(view, "Title");
-    kind_ = Find<Text>(view, "Kind");
-    network_ = Find<Text>(view, "Creative/Network");
-    countdown_ = Find<Text>(view, "Countdown/Label");
-    closeButton_ = Find<Button>(view, "Close");
-    countdownPill_ = FindObject(view, "Countdown");
+    panel_ = LocalUiLookup::Find<Image>(view, "Panel");
+    creative_ = LocalUiLookup::Find<Image>(view, "Creative");
+    progress_ = LocalUiLookup::Find<Image>(view, "Creative/Track/Fill");
+    title_ = LocalUiLookup::Find<Text>(view, "Title");
+    kind_ = LocalUiLookup::Find<Text>(view, "Kind");
+    network_ = LocalUiLookup::Find<Text>(view, "Creative/Network");
+    countdown_ = LocalUiLookup::Find<Text>(view, "Countdown/Label");
+    closeButton_ = LocalUiLookup::Find<Button>(view, "Close");
+    countdownPill_ = LocalUiLookup::Object(view, "Countdown");
     bannerImage_ = bar ? bar->GetComponent<Image>() : nullptr;
-    bannerText_ = Find<Text>(bar, "Label");
+    bannerText_ = LocalUiLookup::Find<Text>(bar, "Label");
+    GameObject* debuggerObject = GameObject::Create("MediationDebugger", transform());
+    debugger_ = debuggerObject->AddComponent<LocalMediationDebugger>();
+    debugger_.Get()->OnCreated();
     if (closeButton_) {
         Ref<LocalAdScreen> self(this);
         closeButton_->AddListener([self] {
@@ -231,6 +208,8 @@ void LocalAdScreen::Update() {
     else
         HideAd();
     ShowBanner(sdk);
+    if (LocalMediationDebugger* debugger = debugger_.Get())
+        debugger->Update(sdk);
 }
 
 void LocalAdScreen::ShowAd(LocalAdMediationSdk& sdk) {
@@ -240,15 +219,15 @@ void LocalAdScreen::ShowAd(LocalAdMediationSdk& sdk) {
         return;
     if (!view->activeSelf()) {
         view->SetActive(true);
-        SetText(network_, sdk.settings().networkName);
+        LocalUiLookup::SetText(network_, sdk.settings().networkName);
     }
     SetKind(ad.rewarded, ad.rewarded && ad.watchedToEnd);
     SetCountdown(ad.rewarded, ad.closeAvailable ? 0 : static_cast<int>(std::ceil(ad.secondsLeft)));
     if (shownClose_ != ad.closeAvailable) {
         shownClose_ = ad.closeAvailable;
-        SetActive(countdownPill_, !ad.closeAvailable);
+        LocalUiLookup::SetActive(countdownPill_, !ad.closeAvailable);
         if (closeButton_)
-            SetActive(closeButton_->gameObject(), ad.closeAvailable);
+            LocalUiLookup::SetActive(closeButton_->gameObject(), ad.closeAvailable);
     }
     if (progress_) {
         const float length = sdk.settings().adSeconds;
@@ -265,9 +244,9 @@ void LocalAdScreen::HideAd() {
     shownSeconds_ = -1;
     shownKind_ = -1;
     shownClose_ = false;
-    SetActive(countdownPill_, true);
+    LocalUiLookup::SetActive(countdownPill_, true);
     if (closeButton_)
-        SetActive(closeButton_->gameObject(), false);
+        LocalUiLookup::SetActive(closeButton_->gameObject(), false);
 }
 
 void LocalAdScreen::SetKind(bool rewarded, bool rewardEarned) {
@@ -277,7 +256,7 @@ void LocalAdScreen::SetKind(bool rewarded, bool rewardEarned) {
     shownKind_ = kind;
     static constexpr const char* kKinds[] = {"Interstitial", "Rewarded video",
                                              "Rewarded video · reward earned"};
-    SetText(kind_, kKinds[kind]);
+    LocalUiLookup::SetText(kind_, kKinds[kind]);
     if (creative_)
         creative_->color = rewarded ? kRewardedCreative : kInterstitialCreative;
 }
@@ -287,13 +266,14 @@ void LocalAdScreen::SetCountdown(bool rewarded, int seconds) {
         return;
     shownSeconds_ = seconds;
     if (seconds <= 0) {
-        SetText(countdown_, "");
+        LocalUiLookup::SetText(countdown_, "");
         return;
     }
     char buffer[32];
     const auto end =
         fmt::format_to_n(buffer, sizeof(buffer), "{} in {}", rewarded ? "Reward" : "Close", seconds);
-    SetText(countdown_, std::string_view(buffer, end.size < sizeof(buffer) ? end.size : sizeof(buffer)));
+    LocalUiLookup::SetText(countdown_,
+                           std::string_view(buffer, end.size < sizeof(buffer) ? end.size : sizeof(buffer)));
 }
 
 void LocalAdScreen::ShowBanner(LocalAdMediationSdk* sdk) {
@@ -304,7 +284,7 @@ void LocalAdScreen::ShowBanner(LocalAdMediationSdk* sdk) {
         sdk && !bannerAdUnitId.empty() ? sdk->FindBanner(bannerAdUnitId) : nullptr;
     const bool visible = banner && banner->visible;
     const bool appears = visible && !bar->activeSelf();
-    SetActive(bar, visible);
+    LocalUiLookup::SetActive(bar, visible);
     if (!visible)
         return;
     if (bannerImage_)
@@ -317,7 +297,7 @@ void LocalAdScreen::ShowBanner(LocalAdMediationSdk* sdk) {
         r->anchorMax = {1.0f, edge};
         r->pivot = {0.5f, edge};
     }
-    SetText(bannerText_, "Ad banner · " + sdk->settings().networkName);
+    LocalUiLookup::SetText(bannerText_, "Ad banner · " + sdk->settings().networkName);
 }
 
 void LocalAdScreen::OnClickClose() {
@@ -336,15 +316,15 @@ bool LocalAdScreen::BannerShown() const {
 }
 
 const std::string& LocalAdScreen::TitleText() const {
-    return TextOf(title_);
+    return LocalUiLookup::TextOf(title_);
 }
 
 const std::string& LocalAdScreen::KindText() const {
-    return TextOf(kind_);
+    return LocalUiLookup::TextOf(kind_);
 }
 
 const std::string& LocalAdScreen::CountdownText() const {
-    return TextOf(countdown_);
+    return LocalUiLookup::TextOf(countdown_);
 }
 
 bool LocalAdScreen::CloseButtonShown() const {

@@ -9,13 +9,15 @@ class Button;
 class GameObject;
 class Image;
 class LocalAdMediationSdk;
+class LocalMediationDebugger;
 class Text;
 
 // Draws the local ad-mediation stand-in's advertisement as a full-screen screen of its own, above the game's
 // canvases: an opaque panel (it takes every pointer press, so nothing reaches the game while it is up), a
 // title with the kind of advertisement, a coloured placeholder creative with the network's name, the
 // countdown ("Reward in 3" / "Close in 3") and, once the stand-in offers it, a close button that closes the
-// advertisement. It also draws the banner the stand-in reports visible, under the game's own canvas.
+// advertisement. It also draws the banner the stand-in reports visible, under the game's own canvas, and the
+// stand-in's diagnostics screen while it is open (LocalMediationDebugger, above the debug menu).
 //
 // It finds the stand-in through SdkRegistry::AdMediation(); with any other SDK it draws nothing. When it is
 // created in a run with a window, the player closes advertisements, so it turns the stand-in's own closing
@@ -53,6 +55,8 @@ public:
     Button* CloseButton() const { return closeButton_; }
     Image* Panel() const { return panel_; }
     Image* Creative() const { return creative_; }
+    // The stand-in's diagnostics screen (none when it could not be built).
+    LocalMediationDebugger* Debugger() const { return debugger_.Get(); }
 
     // The stand-in in use, or none when the registry holds another SDK.
     static LocalAdMediationSdk* Sdk();
@@ -69,6 +73,7 @@ private:
     void OnClickClose();
 
     Ref<GameObject> screenRoot_;
+    Ref<LocalMediationDebugger> debugger_;
     Ref<GameObject> bannerRoot_;
     Image* panel_ = nullptr;
     Image* creative_ = nullptr;
