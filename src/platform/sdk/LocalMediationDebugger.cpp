@@ -68,22 +68,22 @@ const char* kTemplate = R"({
                   "color": [1, 1, 1, 1], "raycastTarget": false } ] },
             { "name": "UnitsHeading", "components": [
                 { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                  "anchoredPosition": [0, -468], "sizeDelta": [0, 34] },
+                  "anchoredPosition": [0, -416], "sizeDelta": [0, 34] },
                 { "type": "Text", "text": "Ad units", "fontSize": 26, "fontStyle": "Bold",
                   "alignment": "MiddleLeft", "color": [0.45, 0.75, 1, 1], "raycastTarget": false } ] },
             { "name": "UnitIds", "components": [
                 { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                  "anchoredPosition": [0, -508], "sizeDelta": [0, 180] },
+                  "anchoredPosition": [0, -456], "sizeDelta": [0, 180] },
                 { "type": "Text", "fontSize": 24, "alignment": "UpperLeft", "horizontalOverflow": "Overflow",
                   "color": [0.72, 0.75, 0.82, 1], "raycastTarget": false } ] },
             { "name": "UnitKinds", "components": [
                 { "type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [1, 1], "pivot": [0, 1],
-                  "anchoredPosition": [-20, -508], "sizeDelta": [0, 180] },
+                  "anchoredPosition": [-20, -456], "sizeDelta": [0, 180] },
                 { "type": "Text", "fontSize": 24, "alignment": "UpperLeft", "horizontalOverflow": "Overflow",
                   "color": [1, 1, 1, 1], "raycastTarget": false } ] },
             { "name": "UnitStates", "components": [
                 { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-                  "anchoredPosition": [0, -508], "sizeDelta": [0, 180] },
+                  "anchoredPosition": [0, -456], "sizeDelta": [0, 180] },
                 { "type": "Text", "fontSize": 24, "alignment": "UpperRight", "horizontalOverflow": "Overflow",
                   "color": [1, 1, 1, 1], "raycastTarget": false } ] } ] },
         { "name": "Close", "components": [
