@@ -17,6 +17,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
+#include "platform/Time.h"
 #include "platform/sdk/SdkRegistry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
