@@ -62,6 +62,8 @@ void GlSpriteBatch::UploadAtlasIfChanged() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, UiAtlas::kWidth, UiAtlas::kHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
                  atlas.pixels().data());
+    // Sprite cells are kept apart by 8 transparent texels: beyond level 3 a mip texel would mix cells.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

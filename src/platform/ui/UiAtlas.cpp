@@ -29,6 +29,8 @@ bool& NeedsBuild() {
 // Rows 0..kFontRows-1 hold the fonts, the rest the sprite cells.
 constexpr int kFontRows = 768;
 constexpr int kCell = 128;
+// Transparent texels around each sprite cell's drawing; see DrawSprites.
+constexpr int kSpriteGutter = 8;
 constexpr float kBakeSize = 48.0f;
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
@@ -189,24 +191,31 @@ void UiAtlas::Build() {
 void UiAtlas::DrawSprites() {
     const std::vector<SpriteDef> defs = SpriteDefs();
     const int perRow = kWidth / kCell;
+    // Each shape is drawn into the cell less a transparent gutter, so the mip levels that minified
+    // sprites sample never blend in a neighbouring cell (a solid White cell next to a rounded button's
+    // edge showed as a thin line along it). Shapes are defined on a kCell square and scaled to fit.
+    const int inner = kCell - 2 * kSpriteGutter;
+    const float toShape = static_cast<float>(kCell) / static_cast<float>(inner);
     for (size_t i = 0; i < defs.size(); ++i) {
-        int cx = static_cast<int>(i) % perRow * kCell;
-        int cy = kFontRows + static_cast<int>(i) / perRow * kCell;
-        for (int y = 0; y < kCell; ++y) {
-            for (int x = 0; x < kCell; ++x) {
-                float a = defs[i].shape({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        const int cx = static_cast<int>(i) % perRow * kCell + kSpriteGutter;
+        const int cy = kFontRows + static_cast<int>(i) / perRow * kCell + kSpriteGutter;
+        for (int y = 0; y < inner; ++y) {
+            for (int x = 0; x < inner; ++x) {
+                const Vec2 p{(static_cast<float>(x) + 0.5f) * toShape,
+                             (static_cast<float>(y) + 0.5f) * toShape};
                 pixels_[static_cast<size_t>(cy + y) * kWidth + static_cast<size_t>(cx + x)] =
-                    static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(a) * 255.0f));
+                    static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(defs[i].shape(p)) * 255.0f));
             }
         }
         Sprite s;
         s.name = defs[i].name;
-        // Half a texel in, so filtering never reaches the neighbouring cell.
-        float inset = 0.5f;
+        // Half a texel in, so filtering of the full-size texture stays inside the drawn square.
+        const float inset = 0.5f;
         s.u0 = (static_cast<float>(cx) + inset) / kWidth;
-        s.u1 = (static_cast<float>(cx + kCell) - inset) / kWidth;
+        s.u1 = (static_cast<float>(cx + inner) - inset) / kWidth;
         s.v0 = (static_cast<float>(cy) + inset) / kHeight;
-        s.v1 = (static_cast<float>(cy + kCell) - inset) / kHeight;
+        s.v1 = (static_cast<float>(cy + inner) - inset) / kHeight;
+        // Sizes and borders stay in the shapes' kCell units: layouts do not change with the gutter.
         s.size = {static_cast<float>(kCell), static_cast<float>(kCell)};
         s.borderLeft = s.borderRight = s.borderTop = s.borderBottom = defs[i].border;
         sprites_.push_back(s);
