@@ -196,6 +196,10 @@ TEST_P(AdScreenPictureTest, DrawsTheCountdownThenTheCloseButtonUnderTheEmergency
     std::string countdownShown;
     bool closeAndEmergencyShown = false;
     Rect creative, belowCreative, close, emergency;
+    // The picture shows the close button under the emergency button; the stand-in's 5 s advertisement
+    // and an emergency wait of as long keep the drawn run short.
+    WaitFor([this] { return Ads() != nullptr; });
+    Do([this] { Ads()->emergencyNextButtonWaitTime = 5.0f; });
     ShowInterstitialWhileDrawing();
     Wait(2 * 60);
     Do([&] {
