@@ -7,6 +7,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Templates.h"
 #include "platform/sdk/LocalAdScreen.h"
+#include "services/AdService.h"
 #include "services/ScalabilityAdWrapper.h"
 #include "services/SystemService.h"
 #include "sound/SoundManager.h"
@@ -46,8 +47,18 @@ void GameHost::Update(float dt) {
         adScreen_->Update();
     if (systemService_)
         systemService_->ManualUpdate(dt);
+    if (endStuckAds)
+        EndStuckAd();
     if (main_)
         main_->Update(dt);
+}
+
+void GameHost::EndStuckAd() {
+    Oxnar::HyperCasual::AdService* ads = systemService_ ? systemService_->adService : nullptr;
+    if (!ads || !ads->EmergencyNextButtonVisible())
+        return;
+    Log::Info("GameHost: nobody can close the stuck advertisement; the emergency next button ends it");
+    ads->OnClickEmergencyNextButton();
 }
 
 void GameHost::FixedUpdate(float dt) {

@@ -32,6 +32,9 @@ public:
 
     // Set on the game controller at start-up (headless runs: nobody can answer a reward offer).
     bool skipRewardOffers = false;
+    // Headless runs: nobody can end a stuck advertisement either, so the host presses the emergency next
+    // button as soon as the ad service shows it.
+    bool endStuckAds = false;
     // Installed on the game controller at start-up: called once per finished level.
     std::function<void(Main&, bool win)> onLevelFinished;
 
@@ -46,4 +49,6 @@ private:
     Ref<Oxnar::SoundManager> soundManager_;
     Ref<Oxnar::ScalabilityAdWrapper> adWrapper_;
     Ref<LocalAdScreen> adScreen_;
+
+    void EndStuckAd();
 };

@@ -18,6 +18,7 @@
 #include "game/Main.h"
 #include "platform/App.h"
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
@@ -124,6 +125,32 @@ TEST_F(AdScreenFlowTest, AStuckInterstitialHoldsTheStrokeBackUntilTheEmergencyBu
     EXPECT_FALSE(Ads()->Playing());
     EXPECT_TRUE(Ads()->LastAdShown());
     EXPECT_FALSE(EmergencyButton()->activeInHierarchy());
+}
+
+TEST_F(AdScreenFlowTest, AHeadlessHostEndsAStuckInterstitialWithTheEmergencyButtonAndPlayGoesOn) {
+    LocalAdMediationSdk& sdk = UseStandIn(60.0f);
+    sdk.settings().autoClose = false;  // the advertisement stays up and sends nothing
+    host_.endStuckAds = true;
+    LogCapture log;
+    double endedAfter = -1.0;
+    ShowInterstitialWhileDrawing();
+    WaitFor([this] { return showEnded_; });
+    Do([&] {
+        endedAfter = Time::unscaledTime() - showStartedAt_;
+        sdk.Close();  // the advertisement goes at last; its late callback changes nothing for the game
+    });
+    Drag({150, 300}, {400, 600}, 10);
+    WaitFor([this] { return main().state() == Main::State::Playing; });
+    Do([] { App::Current()->RequestQuit(); });
+
+    Run(3000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    EXPECT_GE(endedAfter, Ads()->emergencyNextButtonWaitTime - 0.05);
+    EXPECT_LT(endedAfter, Ads()->emergencyNextButtonWaitTime + 0.2);
+    EXPECT_TRUE(Ads()->LastAdShown());
+    EXPECT_FALSE(Ads()->Playing());
+    EXPECT_TRUE(log.Contains("the emergency next button ends it"));
 }
 
 // The share of pixels in the inner part (a margin of a fifth of each side left out) of a rectangle of screen
