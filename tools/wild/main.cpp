@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
         passed = passed && ok;
         total += s.strokes;
     }
+    // Both streams often go to one log: the summaries first, whole.
+    std::fflush(stdout);
     fmt::print(stderr, "strokeblade-wild: {} level runs over {} levels, seed {}: {}\n", total,
                summaries.size(), args.run.seed, passed ? "passed" : "FAILED");
     return passed ? 0 : 1;
