@@ -8,6 +8,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
+#include "platform/sdk/SdkRegistry.h"
 #include "platform/input/EventSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -49,6 +50,9 @@ void LevelSimulator::ResetEngine() {
     EventSystem::Current().Reset();
     PhysicsWorld::ResetCurrent();
     Time::Reset();
+    // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take
+    // the next run's stroke.
+    SdkRegistry::Reset();
 }
 
 LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {

@@ -37,7 +37,7 @@ public:
     Result Play(int levelIndex, const std::vector<Vec2>& stroke);
 
     static const char* OutcomeName(Main::Outcome outcome);
-    // Resets scenes, routines, pointer dispatch, time and physics to their start state.
+    // Resets scenes, routines, pointer dispatch, time, physics and the SDK stand-ins to their start state.
     static void ResetEngine();
 
 private:

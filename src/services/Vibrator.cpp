@@ -19,12 +19,15 @@ bool AskHasVibrator(IVibrationPlugin& plugin) {
 }  // namespace
 
 Vibrator& Vibrator::Instance() {
-    static Vibrator instance(SdkRegistry::Vibration());
+    static Vibrator instance([]() -> IVibrationPlugin& { return SdkRegistry::Vibration(); }, Clock::UtcNow);
     return instance;
 }
 
 Vibrator::Vibrator(IVibrationPlugin& plugin, std::function<Clock::TimePoint()> now)
-    : Enabled(AskHasVibrator(plugin)), plugin_(plugin), now_(std::move(now)) {}
+    : Vibrator([&plugin]() -> IVibrationPlugin& { return plugin; }, std::move(now)) {}
+
+Vibrator::Vibrator(PluginSource plugin, std::function<Clock::TimePoint()> now)
+    : Enabled(AskHasVibrator(plugin())), plugin_(std::move(plugin)), now_(std::move(now)) {}
 
 void Vibrator::Vibrate(int milliseconds) {
     try {
@@ -33,7 +36,7 @@ void Vibrator::Vibrate(int milliseconds) {
         if (lastFireTime != Clock::TimePoint::min() && Clock::SecondsBetween(lastFireTime, now) < minInterval)
             return;
         lastFireTime = now;
-        plugin_.Vibrate(milliseconds);
+        plugin_().Vibrate(milliseconds);
     } catch (const std::exception& e) {
         Log::Exception(e);
         if (OnError)

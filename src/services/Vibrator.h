@@ -31,9 +31,14 @@ public:
     std::function<void(const std::exception&)> OnError;
 
 private:
+    // Where the plugin is found at each pulse. The process-wide instance asks the SDK registry every time,
+    // so a plugin replaced in the registry (or the registry reset) is never used after it is gone.
+    using PluginSource = std::function<IVibrationPlugin&()>;
+    Vibrator(PluginSource plugin, std::function<Clock::TimePoint()> now);
+
     void Vibrate(int milliseconds);
 
-    IVibrationPlugin& plugin_;
+    PluginSource plugin_;
     std::function<Clock::TimePoint()> now_;
     Clock::TimePoint lastFireTime = Clock::TimePoint::min();
 };

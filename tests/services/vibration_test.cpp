@@ -2,10 +2,14 @@
 // a device.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/sdk/SdkRegistry.h"
 #include "platform/sdk/SdlVibrationPlugin.h"
 #include "services/Vibrator.h"
 
@@ -80,6 +84,25 @@ TEST(VibratorDevice, EnabledTellsWhetherTheDeviceHasAVibrator) {
     EXPECT_FALSE(v.Enabled);
     v.VibrateWeak();  // not consulted: the plugin still gets the pulse
     EXPECT_EQ(none.pulses.size(), 1u);
+}
+
+// The process-wide vibrator outlives the plugins the registry hands out: tests and simulators reset the
+// registry between runs, and a pulse must reach the plugin in place now, never a destroyed one.
+TEST(VibratorInstance, PulsesReachThePluginTheRegistryHoldsNow) {
+    (void)Vibrator::Instance();
+    auto first = std::make_unique<RecordingPlugin>();
+    RecordingPlugin* firstSeen = first.get();
+    SdkRegistry::SetVibration(std::move(first));
+    Vibrator::Instance().VibrateStrong();
+    EXPECT_EQ(firstSeen->pulses, std::vector<int>{100});
+    SdkRegistry::Reset();  // the first plugin is gone
+    auto second = std::make_unique<RecordingPlugin>();
+    RecordingPlugin* secondSeen = second.get();
+    SdkRegistry::SetVibration(std::move(second));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // past the pulses' minimum spacing
+    Vibrator::Instance().VibrateWeak();
+    EXPECT_EQ(secondSeen->pulses, std::vector<int>{5});
+    SdkRegistry::Reset();
 }
 
 TEST(SdlVibrationPlugin, WithoutADeviceAPulseIsALoggedNoOp) {

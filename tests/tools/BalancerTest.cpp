@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Balancer.h"
+#include "game/LevelSimulator.h"
 #include "game/LevelTable.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
@@ -49,6 +50,20 @@ TEST_P(ShippedLevelBalance, SomeStrokeWinsAndDrawingNothingDoesNot) {
         << figures;
     EXPECT_GT(report.wins, 0) << "no stroke of the family wins: " << figures;
     EXPECT_FALSE(report.nothingWins) << "drawing nothing wins: " << figures;
+}
+
+// A player who takes a while before drawing must still get to play: fighters standing idle must not
+// decide the duel on their own (swords crossed at rest once pushed both fighters over within 5 s).
+TEST_P(ShippedLevelBalance, StandingIdleForTenSecondsDecidesNothing) {
+    TempDir data;
+    LevelSimulator::Options options;
+    options.dataDir = data.str();
+    options.maxFrames = 600;
+    LevelSimulator simulator(options);
+    const LevelSimulator::Result idle = simulator.Play(GetParam(), {});
+    EXPECT_EQ(idle.frames, 0) << "decided after " << idle.frames
+                              << " frames without a touch: " << LevelSimulator::OutcomeName(idle.outcome)
+                              << ", hero " << idle.heroHp << ", enemy " << idle.enemyHp;
 }
 
 INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelBalance, ::testing::ValuesIn(ShippedLevelIndices()),
