@@ -41,6 +41,7 @@
 #include "services/FpsView.h"
 #include "services/HiddenCommand.h"
 #include "services/SystemService.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedGameTest.h"
 
 namespace {
@@ -207,27 +208,8 @@ protected:
         std::filesystem::create_directories(base);
         return (base / fmt::format("debugmenu_{}x{}.png", Screen::width(), Screen::height())).string();
     }
-    // The mean colour of a picture around a point given in pixels from the bottom left.
     static std::array<float, 3> MeanAround(const std::string& path, Vec2 at, int radius) {
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
-        std::array<float, 3> sum{};
-        int count = 0;
-        for (int y = static_cast<int>(at.y) - radius; px && y <= static_cast<int>(at.y) + radius; ++y) {
-            for (int x = static_cast<int>(at.x) - radius; x <= static_cast<int>(at.x) + radius; ++x) {
-                if (x < 0 || y < 0 || x >= w || y >= h)
-                    continue;
-                const unsigned char* p = px + (static_cast<size_t>(h - 1 - y) * w + x) * 3;
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += p[c] / 255.0f;
-                ++count;
-            }
-        }
-        if (px)
-            stbi_image_free(px);
-        for (float& c : sum)
-            c = count ? c / static_cast<float>(count) : -1.0f;
-        return sum;
+        return MeanColourAround(path, at.x, at.y, radius);
     }
 
     TempDir pictures_;

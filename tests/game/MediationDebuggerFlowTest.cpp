@@ -31,6 +31,7 @@
 #include "services/DebugMenuBase.h"
 #include "services/ScalabilityAdWrapper.h"
 #include "services/SystemService.h"
+#include "support/Screenshot.h"
 #include "support/ScriptedGameTest.h"
 
 namespace {
@@ -173,27 +174,8 @@ TEST_F(MediationDebuggerFlowTest, TheDebugMenuButtonOpensItAboveTheMenuAndItsClo
 class MediationDebuggerPictureTest : public MediationDebuggerFlowTest,
                                      public ::testing::WithParamInterface<std::pair<int, int>> {
 protected:
-    // The mean colour of a picture around a point given in pixels from the bottom left.
     static std::array<float, 3> MeanAround(const std::string& path, Vec2 at, int radius) {
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
-        std::array<float, 3> sum{};
-        int count = 0;
-        for (int y = static_cast<int>(at.y) - radius; px && y <= static_cast<int>(at.y) + radius; ++y) {
-            for (int x = static_cast<int>(at.x) - radius; x <= static_cast<int>(at.x) + radius; ++x) {
-                if (x < 0 || y < 0 || x >= w || y >= h)
-                    continue;
-                const unsigned char* p = px + (static_cast<size_t>(h - 1 - y) * w + x) * 3;
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += p[c] / 255.0f;
-                ++count;
-            }
-        }
-        if (px)
-            stbi_image_free(px);
-        for (float& c : sum)
-            c = count ? c / static_cast<float>(count) : -1.0f;
-        return sum;
+        return MeanColourAround(path, at.x, at.y, radius);
     }
 
     TempDir pictures_;

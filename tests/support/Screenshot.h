@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,30 @@
 struct Rgb {
     float r, g, b;
 };
+
+// The mean colour of a picture file around (x, y), given in pixels from the bottom left; components -1 when
+// the file cannot be read.
+inline std::array<float, 3> MeanColourAround(const std::string& path, float x0, float y0, int radius) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+    std::array<float, 3> sum{};
+    int count = 0;
+    for (int y = static_cast<int>(y0) - radius; px && y <= static_cast<int>(y0) + radius; ++y) {
+        for (int x = static_cast<int>(x0) - radius; x <= static_cast<int>(x0) + radius; ++x) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const unsigned char* p = px + (static_cast<size_t>(h - 1 - y) * w + x) * 3;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c] / 255.0f;
+            ++count;
+        }
+    }
+    if (px)
+        stbi_image_free(px);
+    for (float& c : sum)
+        c = count ? c / static_cast<float>(count) : -1.0f;
+    return sum;
+}
 
 // The game binary run offscreen on an assets folder for a few frames, and its last frame loaded.
 class Screenshot {
