@@ -45,13 +45,13 @@ struct Args {
     std::string table = "Default";
 };
 
-bool SetBound(WildLevelSummary::Bounds& bounds, const std::string& spec) {
-    size_t eq = spec.find('=');
+bool SetBound(WildLevelSummary::Bounds& bounds, const std::string& assignment) {
+    size_t eq = assignment.find('=');
     if (eq == std::string::npos)
         return false;
-    const std::string name = spec.substr(0, eq);
+    const std::string name = assignment.substr(0, eq);
     char* end = nullptr;
-    float speed = std::strtof(spec.c_str() + eq + 1, &end);
+    float speed = std::strtof(assignment.c_str() + eq + 1, &end);
     if (!end || *end != '\0' || !(speed > 0.0f))
         return false;
     for (int g = 0; g < WildWatch::kGroupCount; ++g) {
