@@ -64,15 +64,25 @@ Vec3 Goal(const Player& hero, int step) {
     return {c.x + 0.5f + 0.3f * std::cos(a), c.y + 0.6f + 0.3f * std::sin(a), 0.0f};
 }
 
-void BM_LevelAndPhysicsStep(benchmark::State& state) {
-    const Player::Settings settings = DuelSettings();
+// The duel with the hero's sword set off on its circling goal, or none when the level did not load (the
+// benchmark is then skipped).
+Level* StartDrivenDuel(benchmark::State& state, const Player::Settings& settings) {
     Level* level = BuildDuel(settings);
     if (!level) {
         state.SkipWithError("Levels/Level01 did not load");
-        return;
+        return nullptr;
     }
     Player* hero = level->Players()[0];
     hero->OnStartPlay(Goal(*hero, 0));
+    return level;
+}
+
+void BM_LevelAndPhysicsStep(benchmark::State& state) {
+    const Player::Settings settings = DuelSettings();
+    Level* level = StartDrivenDuel(state, settings);
+    if (!level)
+        return;
+    Player* hero = level->Players()[0];
     PhysicsWorld& world = PhysicsWorld::Current();
     int step = 0;
     for (auto _ : state) {
@@ -89,13 +99,10 @@ void BM_LevelAndPhysicsStep(benchmark::State& state) {
 // Only the level's fixed step of the driven duel (the physics step runs untimed between iterations).
 void BM_LevelStepOnly(benchmark::State& state) {
     const Player::Settings settings = DuelSettings();
-    Level* level = BuildDuel(settings);
-    if (!level) {
-        state.SkipWithError("Levels/Level01 did not load");
+    Level* level = StartDrivenDuel(state, settings);
+    if (!level)
         return;
-    }
     Player* hero = level->Players()[0];
-    hero->OnStartPlay(Goal(*hero, 0));
     PhysicsWorld& world = PhysicsWorld::Current();
     int step = 0;
     for (auto _ : state) {

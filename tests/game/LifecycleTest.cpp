@@ -187,11 +187,7 @@ protected:
     void SetUp() override {
         LevelSimulator::ResetEngine();
         Templates::ClearCache();
-        assets_.Write("Scenes/Test.json", kScene);
-        assets_.Write("LevelTables/Test.json", R"({"levelNames":["Duel"]})");
-        assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
-        assets_.Write("Levels/Duel.json", kLevel);
-        assets_.Write("Config/AdKeys.json", kAdKeys);
+        WriteTestGame(assets_);
         LocalAdMediationSdk::Settings ads;
         ads.initDelaySeconds = 0.0f;
         ads.loadLatencySeconds = 0.1f;

@@ -57,11 +57,7 @@ protected:
         App::Routines().StopAll();
         Templates::ClearCache();
         Time::Reset();
-        assets_.Write("Scenes/Test.json", kScene);
-        assets_.Write("LevelTables/Test.json", R"({"levelNames":["Duel"]})");
-        assets_.Write("EquipTables/Test.json", R"({"entries":[]})");
-        assets_.Write("Levels/Duel.json", kLevel);
-        assets_.Write("Config/AdKeys.json", kAdKeys);
+        WriteTestGame(assets_);
         // The local mediation SDK, up at once; like a network without fill until a test offers ads.
         LocalAdMediationSdk::Settings ads;
         ads.initDelaySeconds = 0.0f;

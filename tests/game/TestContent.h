@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempDir.h"
+
 // A main scene and a duel level with two plain fighters, for tests of the level loop.
 namespace {
 
@@ -34,5 +36,14 @@ inline const char* kLevel = R"({
     { "name": "Enemy", "position": [1, 0, 0], "components": [ { "type": "Player" } ] }
   ]
 })";
+
+// The test game in an assets folder: the main scene, a one-level table, no equipment, the duel and the keys.
+[[maybe_unused]] inline void WriteTestGame(TempDir& assets) {
+    assets.Write("Scenes/Test.json", kScene);
+    assets.Write("LevelTables/Test.json", R"({"levelNames":["Duel"]})");
+    assets.Write("EquipTables/Test.json", R"({"entries":[]})");
+    assets.Write("Levels/Duel.json", kLevel);
+    assets.Write("Config/AdKeys.json", kAdKeys);
+}
 
 }  // namespace

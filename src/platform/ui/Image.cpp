@@ -10,18 +10,11 @@
 
 namespace {
 
+// An empty quad (a fill at 0, a border squeezed away) adds no triangles.
 void Quad(UiVertexList& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
           const Color& c) {
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const UiVertex a{{x0, y0, 0}, u0, v0, c}, b{{x1, y0, 0}, u1, v0, c}, d{{x1, y1, 0}, u1, v1, c},
-        e{{x0, y1, 0}, u0, v1, c};
-    out.push_back(a);
-    out.push_back(b);
-    out.push_back(d);
-    out.push_back(a);
-    out.push_back(d);
-    out.push_back(e);
+    if (x1 > x0 && y1 > y0)
+        PushUiQuad(out, x0, y0, x1, y1, u0, v0, u1, v1, c);
 }
 
 const Sprite& OrWhite(const Sprite* s) {

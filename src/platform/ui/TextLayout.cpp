@@ -22,18 +22,6 @@ float VerticalFraction(TextAnchor a) {
     return 1.0f - static_cast<float>(row) * 0.5f;
 }
 
-void PushQuad(UiVertexList& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-              float v1, const Color& c) {
-    const UiVertex a{{x0, y0, 0}, u0, v0, c}, b{{x1, y0, 0}, u1, v0, c}, d{{x1, y1, 0}, u1, v1, c},
-        e{{x0, y1, 0}, u0, v1, c};
-    out.push_back(a);
-    out.push_back(b);
-    out.push_back(d);
-    out.push_back(a);
-    out.push_back(d);
-    out.push_back(e);
-}
-
 }  // namespace
 
 std::uint32_t TextLayout::NextCodepoint(std::string_view text, size_t& i) {
@@ -132,8 +120,8 @@ void TextLayout::Build(const Font& font, std::string_view text, const Settings& 
             if (!g)
                 continue;
             if (g->x1 > g->x0 && g->y1 > g->y0) {
-                PushQuad(out, x + g->x0 * k, baseline + g->y0 * k, x + g->x1 * k, baseline + g->y1 * k, g->u0,
-                         g->v0, g->u1, g->v1, color);
+                PushUiQuad(out, x + g->x0 * k, baseline + g->y0 * k, x + g->x1 * k, baseline + g->y1 * k,
+                           g->u0, g->v0, g->u1, g->v1, color);
             }
             x += g->advance * k;
         }
