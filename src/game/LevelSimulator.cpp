@@ -80,14 +80,13 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     host.onStop = [&run] { run.RequestQuit(); };
     Result result;
     host.onLevelFinished = [&](Main& main, bool) {
-        result.outcome = main.lastOutcome();
+        const Main::Verdict& verdict = main.verdict();
+        result.outcome = verdict.outcome;
         const Level* level = main.level();
         result.levelName = level ? level->gameObject()->name : "";
-        result.playTime = main.playingTime();
-        if (level && level->Players().size() >= 2) {
-            result.heroHp = level->Players()[0]->MainHp();
-            result.enemyHp = level->Players()[1]->MainHp();
-        }
+        result.playTime = verdict.playTime;
+        result.heroHp = verdict.heroHp;
+        result.enemyHp = verdict.enemyHp;
         result.frames = run.frame();
         run.RequestQuit();
     };

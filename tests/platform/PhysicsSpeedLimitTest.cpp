@@ -39,16 +39,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedLimitTest,
                                                      300.0f, 300.0f}),
                          [](const ::testing::TestParamInfo<SpeedCase>& info) { return info.param.name; });
 
-TEST_F(PhysicsTest, DefaultWorldLimitsEveryBodyToFortyUnitsPerSecond) {
-    EXPECT_FLOAT_EQ(World().settings().maxLinearSpeed, 40.0f);
-    // Falling for ten seconds would reach 98 u/s.
+// The default clamp is a last guard above every honest speed: a ten-second fall (98 u/s) is untouched, a
+// body thrown faster is slowed to 100 u/s, and every clamp is counted.
+TEST_F(PhysicsTest, DefaultWorldClampsOnlyAboveHonestSpeedsAndCountsEachClamp) {
+    EXPECT_FLOAT_EQ(World().settings().maxLinearSpeed, 100.0f);
     GameObject* box = Box("Falling", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, 1.0f);
+    Rigidbody* body = box->GetComponent<Rigidbody>();
     float fastest = 0.0f;
     for (int i = 0; i < 500; ++i) {
         World().Step(0.02f);
-        fastest = std::max(fastest, box->GetComponent<Rigidbody>()->velocity().Magnitude());
+        fastest = std::max(fastest, body->velocity().Magnitude());
     }
-    EXPECT_NEAR(fastest, 40.0f, 1e-3f);
+    EXPECT_NEAR(fastest, 9.81f * 10.0f, 0.5f);
+    EXPECT_EQ(World().speedClampCount(), 0);
+    body->SetVelocity({0, -150, 0});
+    World().Step(0.02f);
+    EXPECT_NEAR(body->velocity().Magnitude(), 100.0f, 1e-3f);
+    EXPECT_EQ(World().speedClampCount(), 1);
 }
 
 }  // namespace

@@ -276,11 +276,11 @@ WildLevelSummary::Bounds WildRun::DefaultBounds() {
     // Bodies: the physics world clamps every body to 40 u/s; uncapped, ragdoll parts peaked just under it
     // in ordinary strokes. A held sword's tip adds the hand's spin (at most 100 rad/s) over the reach of the
     // blade (about 1.2 u): 40 + 100 * 1.2.
-    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = 41.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = 101.0f;
     b.speed[static_cast<size_t>(WildWatch::Group::HeldSword)] = 160.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = 41.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = 41.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = 41.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = 101.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = 101.0f;
+    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = 101.0f;
     return b;
 }
 

@@ -27,10 +27,10 @@ constexpr const char* kUsage = R"(usage: strokeblade-wild [options]
   --bound GROUP=SPEED      speed bound in world units per second for one group
   --assets DIR, --table NAME, --verbose (one line per stroke on stderr)
 
-Groups and default bounds (u/s): fighterPart 41 and cutLimb 41 (centre of mass of a ragdoll part
-still joined to the pelvis, or cut off), droppedSword 41 (centre of mass), other 41 (any other body):
-the physics world clamps every body to 40 u/s. heldSwordTip 160 (tip of a held sword from the hand's
-motion: 40 u/s plus the hand's 100 rad/s spin limit over a reach of about 1.2 u).
+Groups and default bounds (u/s): fighterPart 101 and cutLimb 101 (centre of mass of a ragdoll part
+still joined to the pelvis, or cut off), droppedSword 101 (centre of mass), other 101 (any other body):
+just above the physics world's last-guard clamp of 100 u/s, which no honest motion reaches.
+heldSwordTip 160 (tip of a held sword from the hand's motion and its 100 rad/s spin limit).
 A duel must be judged within the curve's duration at sword speed plus the judge wait (+0.1 s) after
 play starts; a run that overruns by 3 s is stopped and fails. A stroke that never starts play (pressed
 outside the window or on a button) is counted as notStarted, not a failure; bodies below the floor

@@ -116,6 +116,7 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
+    impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
         [](btDynamicsWorld* w, btScalar) {
@@ -647,8 +648,10 @@ void PhysicsWorld::ApplyForces() {
             btVector3 torque = ToBt(b->torque_) + r * (local * ToBt(b->localInertia_));
             body->applyCentralForce(force);
             body->applyTorque(torque);
-            body->activate(true);
+            if (b->pushed_)
+                body->activate(true);
         }
+        b->pushed_ = false;
         b->force_ = zero;
         b->forceAcceleration_ = zero;
         b->torque_ = zero;
@@ -788,8 +791,10 @@ void PhysicsWorld::ClampVelocities() {
             continue;  // moved by its transform; its velocity only feeds the contacts
         btVector3 v = body->getLinearVelocity();
         float speed2 = v.length2();
-        if (speed2 > speedLimit * speedLimit)
+        if (speed2 > speedLimit * speedLimit) {
             body->setLinearVelocity(v * (speedLimit / std::sqrt(speed2)));
+            ++speedClampCount_;
+        }
     }
 }
 
