@@ -66,12 +66,13 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     ObservedHost host(options_.mainScene, options_.fixedStepObserver);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
-    PointerDriver driver(stroke);
+    PointerDriver driver(stroke, options_.strokeWaitFrames);
     AppOptions appOptions;
     appOptions.headless = true;
     appOptions.frames = options_.maxFrames;
     appOptions.width = options_.width;
     appOptions.height = options_.height;
+    appOptions.frameTimeScript = options_.frameTime;
     appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {
         if (host.main())
             driver.Step(*host.main(), down, pos);

@@ -127,9 +127,10 @@ void Main::Update(float dt) {
         mainUi->ManualUpdate(dt);
     if (LevelActive()) {
         level_->ManualUpdate(dt);
-        // The view holds still while the player draws, so the stroke stays under the finger (it is recorded
-        // in the world) and the curves it becomes do not depend on how the frames fell.
-        if (!physicsPaused_ && state_ != State::Drawing)
+        // The view holds still while the player draws and until the stroke has become the curves, so the
+        // stroke stays under the finger (it is recorded in the world) and the curves do not depend on how
+        // the frames fell.
+        if (!physicsPaused_ && duelPhase_ != DuelPhase::NotStarted)
             UpdateCamera(dt);
     }
     if (!systemService || !systemService->AdPlaying())

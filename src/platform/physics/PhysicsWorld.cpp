@@ -117,6 +117,9 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
     impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
+    // Overlapping pairs and contact manifolds are solved in an order fixed by the bodies, not by the history
+    // of the broadphase tree, so a world that waited longer at rest steps on exactly as one that did not.
+    impl_->world.getDispatchInfo().m_deterministicOverlappingPairs = true;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
         [](btDynamicsWorld* w, btScalar) {
@@ -227,8 +230,25 @@ void PhysicsWorld::Remove(Rigidbody* body) {
         }
     }
     std::erase(bodies_, body);
+    std::erase_if(ignoredPairs_, [body](const auto& p) { return p.first == body || p.second == body; });
     body->world_ = nullptr;
     structureDirty_ = true;
+}
+
+void PhysicsWorld::IgnoreCollision(Rigidbody* a, Rigidbody* b) {
+    if (!a || !b || a == b || a->world_ != this || b->world_ != this)
+        return;
+    ignoredPairs_.emplace_back(a, b);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::ApplyIgnoredPairs() {
+    for (const auto& [a, b] : ignoredPairs_) {
+        if (!a->body_ || !b->body_)
+            continue;
+        a->body_->setIgnoreCollisionCheck(b->body_.get(), true);
+        b->body_->setIgnoreCollisionCheck(a->body_.get(), true);
+    }
 }
 
 void PhysicsWorld::Add(Collider* collider) {
@@ -295,6 +315,7 @@ void PhysicsWorld::SyncStructure() {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
     }
+    ApplyIgnoredPairs();
     continuousBodies_.clear();
     for (Rigidbody* b : bodies_) {
         if (b->body_ && b->continuous_)

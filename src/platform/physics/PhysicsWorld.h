@@ -75,6 +75,9 @@ public:
     int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                    std::vector<RaycastHit>& hits);
 
+    // The two bodies pass through each other from now on (either may not have joined the world yet).
+    void IgnoreCollision(Rigidbody* a, Rigidbody* b);
+
     // Takes in what was added or changed since the last step (Step does this itself).
     void SyncStructure();
     btDiscreteDynamicsWorld* bulletWorld() const;
@@ -103,6 +106,7 @@ private:
     void CollectContacts();
     void ClampVelocities();
     void CreateBody(Rigidbody* body);
+    void ApplyIgnoredPairs();
     void DestroyBody(Rigidbody* body);
     void RebuildShapes(Rigidbody* body);
     void AssignColliders();
@@ -127,6 +131,8 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<Joint*> joints_;
+    // Body pairs that never collide; applied to Bullet once both bodies exist.
+    std::vector<std::pair<Rigidbody*, Rigidbody*>> ignoredPairs_;
     bool structureDirty_ = false;
     bool bodiesUnsorted_ = false;
     int stepCount_ = 0;
