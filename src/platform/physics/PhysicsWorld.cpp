@@ -788,8 +788,10 @@ void PhysicsWorld::ClampVelocities() {
             continue;  // moved by its transform; its velocity only feeds the contacts
         btVector3 v = body->getLinearVelocity();
         float speed2 = v.length2();
-        if (speed2 > speedLimit * speedLimit)
+        if (speed2 > speedLimit * speedLimit) {
             body->setLinearVelocity(v * (speedLimit / std::sqrt(speed2)));
+            ++speedClampCount_;
+        }
     }
 }
 

@@ -56,6 +56,8 @@ public:
     void SetSubsteps(int substeps);
     void SetSolverIterations(int iterations);
     int stepCount() const { return stepCount_; }
+    // Times the speed clamp (maxLinearSpeed) has slowed a body in this world.
+    int speedClampCount() const { return speedClampCount_; }
     // Components registered with this world (leak checks).
     int bodyCount() const { return static_cast<int>(bodies_.size()); }
     int colliderCount() const { return static_cast<int>(colliders_.size()); }
@@ -123,6 +125,7 @@ private:
     bool structureDirty_ = false;
     bool bodiesUnsorted_ = false;
     int stepCount_ = 0;
+    int speedClampCount_ = 0;
     bool stepping_ = false;
 
     // Per-step buffers, reused.
