@@ -27,12 +27,15 @@ const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
 }
 
 namespace {
-// The game host with a hook after each fixed step.
+// The game host with hooks before and after each fixed step.
 class ObservedHost : public GameHost {
 public:
-    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer)
-        : GameHost(mainScene), observer_(observer) {}
+    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer,
+                 const std::function<void(const Main&)>& before)
+        : GameHost(mainScene), observer_(observer), before_(before) {}
     void FixedUpdate(float dt) override {
+        if (before_ && main())
+            before_(*main());
         GameHost::FixedUpdate(dt);
         if (observer_ && main() && !observer_(*main()) && onStop)
             onStop();
@@ -41,6 +44,7 @@ public:
 
 private:
     const std::function<bool(const Main&)>& observer_;
+    const std::function<void(const Main&)>& before_;
 };
 }  // namespace
 
@@ -63,7 +67,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
-    ObservedHost host(options_.mainScene, options_.fixedStepObserver);
+    ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
     PointerDriver driver(stroke, options_.strokeWaitFrames);

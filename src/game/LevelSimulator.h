@@ -25,6 +25,8 @@ public:
         // Called after every fixed step of the game (the physics world has just stepped), for tools that
         // watch the simulation; returning false ends the run there.
         std::function<bool(const Main&)> fixedStepObserver;
+        // Called before every fixed step of the game (with the observer: what one fixed step does).
+        std::function<void(const Main&)> beforeFixedStep;
     };
     struct Result {
         Main::Outcome outcome = Main::Outcome::None;
