@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "curves/BSpline1d.h"
+#include "curves/CurveError.h"
 #include "curves/GeometryUtil.h"
 #include "curves/NaturalCubicSpline.h"
 #include "fighters/Level.h"
@@ -204,11 +205,17 @@ std::unique_ptr<ISpline3d> LocusDrawer::MakeLocusSpline(const Camera& camera, co
     samples_.push_back(MakeSwordStartSample(camera, points.front(), fighter));
     for (size_t i = 1; i < points.size(); ++i)
         samples_.push_back(MakeLocusSample(points[i], camera, fighter));
-    std::vector<Vec3> locus = Make3dLocus(camera, samples_, fighter.ToRight());
-    std::vector<float> times(locus.size(), 0.0f);
-    for (size_t i = 1; i < locus.size(); ++i)
-        times[i] = times[i - 1] + Vec3::Distance(locus[i], locus[i - 1]);
-    return std::make_unique<NaturalCubicSpline>(std::move(locus), std::move(times));
+    // A stroke the curves refuse (a point that is not a number) gives no path, as a stroke too short.
+    try {
+        std::vector<Vec3> locus = Make3dLocus(camera, samples_, fighter.ToRight());
+        std::vector<float> times(locus.size(), 0.0f);
+        for (size_t i = 1; i < locus.size(); ++i)
+            times[i] = times[i - 1] + Vec3::Distance(locus[i], locus[i - 1]);
+        return std::make_unique<NaturalCubicSpline>(std::move(locus), std::move(times));
+    } catch (const CurveError& e) {
+        Log::Exception(e);
+        return nullptr;
+    }
 }
 
 LocusDrawer::Sample LocusDrawer::MakeSwordStartSample(const Camera& camera, const Vec3& firstPoint,

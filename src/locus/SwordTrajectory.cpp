@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "curves/FiniteInput.h"
 #include "platform/FieldReader.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
@@ -63,6 +64,10 @@ void SwordTrajectory::ManualUpdate(float, Transform* tip, Transform* root) {
 }
 
 void SwordTrajectory::RecordSample(const Vec3& tip, const Vec3& root, TimePoint time) {
+    // A sword whose position is not a number (a body the physics lost) leaves no sample: the ribbon's
+    // curves cannot be built through it.
+    if (!FiniteInput::IsFinite(tip) || !FiniteInput::IsFinite(root))
+        return;
     if (empty_) {
         // The first sample stands for the whole history, so the ribbon grows out of the sword.
         std::fill(tipTrajectory_.begin(), tipTrajectory_.end(), tip);

@@ -99,6 +99,9 @@ private:
 class Application {
 public:
     static std::string version();
+    // The engine's version: the versions of the libraries the platform layer runs on, e.g.
+    // "SDL 2.26.5, Bullet 3.24".
+    static std::string engineVersion();
     static std::string productName() { return "Strokeblade"; }
     // The folder for preferences and saved files, created on first use: $XDG_DATA_HOME/strokeblade, else
     // ~/.local/share/strokeblade, unless set (--data DIR, tests).

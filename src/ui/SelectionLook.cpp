@@ -25,14 +25,16 @@ void DrawOnTop(GameObject& root) {
     }
 }
 
-void ReplaceMaterials(GameObject& root, const MaterialPtr& material) {
+void ReplaceMaterials(GameObject& root, const MaterialPtr& material, const KeepSlot& keep) {
     if (!material)
         return;
     std::vector<MeshRenderer*> renderers;
     Renderers(root, renderers);
     for (MeshRenderer* r : renderers) {
-        for (MaterialPtr& slot : r->sharedMaterials)
-            slot = material;
+        for (MaterialPtr& slot : r->sharedMaterials) {
+            if (!keep || !keep(*r, slot))
+                slot = material;
+        }
     }
 }
 

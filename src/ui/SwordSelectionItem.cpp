@@ -1,5 +1,6 @@
 #include "ui/SwordSelectionItem.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fighters/Sword.h"
@@ -11,6 +12,15 @@
 #include "ui/IUnlockedItems.h"
 #include "ui/SelectionLook.h"
 #include "ui/SwordSelection.h"
+
+namespace {
+
+bool IsBladeRenderer(const Sword& sword, const MeshRenderer& renderer) {
+    return std::find(sword.bladeRenderers.begin(), sword.bladeRenderers.end(), &renderer) !=
+           sword.bladeRenderers.end();
+}
+
+}  // namespace
 
 void SwordSelectionItem::Configure(FieldReader& fields) {
     fields.ReadRef("button", button);
@@ -33,7 +43,12 @@ void SwordSelectionItem::ManualStart(SwordSelection* parent,
         if (saveData.IsUnlockedSword(swordName_)) {
             sword->ManualStart(bladeMaterial, nullptr);
         } else {
-            SelectionLook::ReplaceMaterials(*sword->gameObject(), lockedMaterial);
+            // The blade keeps taking the current colour; the rest of a locked sword is in the locked
+            // material.
+            SelectionLook::ReplaceMaterials(*sword->gameObject(), lockedMaterial,
+                                            [sword](const MeshRenderer& renderer, const MaterialPtr& slot) {
+                                                return IsBladeRenderer(*sword, renderer) && Sword::IsBladeSlot(slot);
+                                            });
             locked_ = true;
         }
     }

@@ -252,6 +252,14 @@ TEST_F(LocusTest, UnusableLocusTextIsLoggedAndGivesAnEmptyEnemyStroke) {
     }
 }
 
+TEST_F(LocusTest, StrokeWithAPointThatIsNotANumberGivesNoCurveAndOneError) {
+    LogCapture log;
+    const std::vector<Vec3> stroke{kNearHeroBlade, {0.3f, NAN, 0.0f}, kOverEnemyBody};
+    EXPECT_EQ(drawer->MakeLocusSpline(*camera, stroke, *hero), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, "must be finite."));
+}
+
 TEST_F(LocusTest, LocusDataReadsTheStoredForm) {
     LocusDrawer::LocusData data;
     std::string error;

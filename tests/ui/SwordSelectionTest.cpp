@@ -168,10 +168,20 @@ TEST_F(SwordSelectionTest, LockedSwordsRefusePicksButTurnTheWheelWhenDragged) {
     SwordSelectionItem* dagger = selection->items[1];
     ASSERT_TRUE(dagger->Locked());
     EXPECT_FALSE(dagger->button->enabled);
-    for (MeshRenderer* r : std::vector<MeshRenderer*>{dagger->GetSword()->bladeRenderers}) {
-        for (const MaterialPtr& m : r->sharedMaterials)
-            EXPECT_EQ(m->name, "LockedCrystal");
+    // Its blade shows the current colour; every other slot of the model is in the locked material.
+    EXPECT_EQ(BladeName(*dagger->GetSword()), "BlueBlade");
+    std::vector<MeshRenderer*> renderers;
+    dagger->GetSword()->gameObject()->GetComponentsInChildren<MeshRenderer>(renderers, true);
+    int lockedSlots = 0;
+    for (MeshRenderer* r : renderers) {
+        for (const MaterialPtr& m : r->sharedMaterials) {
+            if (m->name != "BlueBlade") {
+                EXPECT_EQ(m->name, "LockedCrystal") << r->gameObject()->name;
+                ++lockedSlots;
+            }
+        }
     }
+    EXPECT_GT(lockedSlots, 0);
     dagger->button->OnPointerDown(e);
     dagger->button->OnPointerClick(e);
     EXPECT_TRUE(selection->SelectedSwordName().empty());
@@ -197,8 +207,8 @@ TEST_F(SwordSelectionTest, AColourPickRecoloursEverySwordAndKeepsTheScreenOpen) 
     EXPECT_EQ(selection->SelectedBladeMaterialName(), "GreenBlade");
     EXPECT_TRUE(selection->SelectedSwordName().empty());
     EXPECT_EQ(BladeName(*selection->items[0]->GetSword()), "GreenBlade");
-    EXPECT_EQ(BladeName(*selection->items[2]->GetSword()), "")
-        << "a locked sword is all in the locked material";
+    EXPECT_EQ(BladeName(*selection->items[2]->GetSword()), "GreenBlade")
+        << "a locked sword's blade takes the picked colour too";
 }
 
 TEST_F(SwordSelectionTest, ALockedColourRefusesPicks) {
