@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
+#include "platform/PlayerPrefs.h"
 #include "support/RunBinary.h"
 #include "support/TempDir.h"
 
@@ -87,6 +89,20 @@ TEST(HeadlessRun, SameStrokeSameOutputAndAReplayRepeatsTheDuel) {
         // The level line names the level index played; the rest must match the recorded run.
         EXPECT_EQ(replayed[0], linesA[i]);
     }
+}
+
+TEST(HeadlessRun, ASecondInstanceOnTheDataFolderSaysSoAndSavesNothing) {
+    TempDir data;
+    PreferenceStore first;  // the instance that is already running
+    ASSERT_TRUE(first.Open(data.str()));
+    first.SetInt("levelIndex", 5);
+    ASSERT_TRUE(first.Save());
+    const std::optional<std::string> before = ReadFile(first.FilePath());
+    RunResult r = RunGame("--headless --levels 1 --stroke chest --seed 3 --data-dir " + data.str());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("is in use by another instance of the game"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"index\":5"), std::string::npos) << "it plays the saved level\n" << r.output;
+    EXPECT_EQ(ReadFile(first.FilePath()), before);
 }
 
 TEST(HeadlessRun, BadOptionsAreRefusedWithUsage) {
