@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,11 +82,22 @@ std::unique_ptr<IWindow> MakeWindow(const CommandLine& cmd) {
     return std::make_unique<SdlGlWindow>(windowOptions);
 }
 
-// A replay plays in a folder of its own, so the player's saved progress is never touched.
-std::string MakeReplayDataDir() {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                fmt::format("strokeblade-replay-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(dir);
+// A replay plays in a folder of its own under the system's temporary folder, so the player's saved progress
+// is never touched. None, with error set, when that folder cannot be made.
+std::optional<std::string> MakeReplayDataDir(std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary folder to play it in (TMPDIR: " + ec.message() + ")";
+        return std::nullopt;
+    }
+    const std::filesystem::path dir = temp / fmt::format("strokeblade-replay-{}", static_cast<long>(getpid()));
+    std::filesystem::create_directories(dir, ec);
+    if (ec || ::access(dir.c_str(), W_OK) != 0) {
+        error = "cannot make a folder to play it in under " + temp.string() + " (" +
+                (ec ? ec.message() : std::string(std::strerror(errno))) + ")";
+        return std::nullopt;
+    }
     return dir.string();
 }
 
@@ -113,8 +126,14 @@ int main(int argc, char** argv) {
         cmd->width = r->width;
         cmd->height = r->height;
         cmd->seed = r->seed;
+        cmd->seedGiven = true;
         cmd->levels = 1;
-        replayDataDir = MakeReplayDataDir();
+        std::optional<std::string> dir = MakeReplayDataDir(error);
+        if (!dir) {
+            fmt::print(stderr, "strokeblade: --replay {}: {}\n", cmd->replayPath, error);
+            return 2;
+        }
+        replayDataDir = *dir;
         cmd->dataDir = replayDataDir;
         replay.emplace(std::move(*r));
     }
@@ -128,6 +147,12 @@ int main(int argc, char** argv) {
     PlayerPrefs::Open(Application::persistentDataPath());
     if (replay)
         replay->PrepareStore();
+    // Every install draws its own A/B groups and sounds; --seed (tests, headless runs) repeats a run exactly.
+    if (!cmd->seedGiven) {
+        cmd->seed = Random::EntropySeed();
+        Log::Infof("Random numbers seeded from the system's entropy with {} (--seed {} repeats this run)", cmd->seed,
+                   cmd->seed);
+    }
     Random::Seed(cmd->seed);
     RegisterRenderComponents();
 

@@ -17,11 +17,12 @@ struct CommandLine {
     std::string dataDir;
     std::string assetsDir;
     std::string screenshotPath;
-    std::string stroke;
+    std::string stroke;      // a stroke file or a built-in shape name, drawn at every level
     std::string recordDir;   // write each level played as a replay file here
-    std::string replayPath;  // play this replay file back  // a stroke file or a built-in shape name, drawn
-                             // at every level
+    std::string replayPath;  // play this replay file back
+    // Seed of the game's random numbers; without --seed the game draws one from the system's entropy.
     std::uint32_t seed = 1;
+    bool seedGiven = false;
     // Designer tools: edit a level's enemy stroke, or make a new level from another and add it to a table.
     std::string editLevel;
     std::string newLevel;

@@ -31,6 +31,21 @@ std::optional<LevelTable> LevelTable::Parse(std::string_view text, std::string& 
     return table;
 }
 
+int LevelTable::ClampLevelIndex(int levelIndex) {
+    if (levelIndex <= kMaxLevelIndex)
+        return levelIndex;
+    Log::Errorf("LevelTable: level index {} is past the last one the game plays; using {}", levelIndex,
+                kMaxLevelIndex);
+    return kMaxLevelIndex;
+}
+
+int LevelTable::NextLevelIndex(int levelIndex) {
+    if (levelIndex < kMaxLevelIndex)
+        return levelIndex + 1;
+    Log::Errorf("LevelTable: level index {} is the last one the game plays; it stays", kMaxLevelIndex);
+    return kMaxLevelIndex;
+}
+
 // Floor division and modulo, so that a negative index (a hand-edited preference) still names a level.
 int LevelTable::GetActualLevelIndex(int levelIndex) const {
     const int n = static_cast<int>(levelNames.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ public:
     // None, logged, when the resource is missing, empty or not a level table.
     static std::optional<LevelTable> Load(const std::string& tableName);
     static std::optional<LevelTable> Parse(std::string_view text, std::string& error);
+
+    // The largest level index the game plays: the number shown (index + 1) still fits an int.
+    static constexpr int kMaxLevelIndex = std::numeric_limits<int>::max() - 1;
+    // A stored level index brought within kMaxLevelIndex (logged when it was not).
+    static int ClampLevelIndex(int levelIndex);
+    // The index after levelIndex; kMaxLevelIndex stays where it is (logged) instead of overflowing.
+    static int NextLevelIndex(int levelIndex);
 
     // levelIndex mod the number of names (levelIndex itself when there are none).
     int GetActualLevelIndex(int levelIndex) const;

@@ -110,7 +110,7 @@ void Main::Start() {
     cameraController_ =
         std::make_unique<Oxnar::CameraController>(camera, camera ? camera->transform() : nullptr, false);
     cameraController_->UpVectorGoal = Vec3(0, 1, 0);
-    levelIndex_ = PlayerPrefs::GetInt(kLevelIndexKey, 0);
+    levelIndex_ = LevelTable::ClampLevelIndex(PlayerPrefs::GetInt(kLevelIndexKey, 0));
     loadedLevelIndex_ = -1;
     LoadSaveData();
     levelTable_ = LevelTable::Load(defaultLevelTableName);
@@ -635,7 +635,7 @@ Routine Main::CoLevel() {
     }
 
     if (win) {
-        ++levelIndex_;
+        levelIndex_ = LevelTable::NextLevelIndex(levelIndex_);
         PlayerPrefs::SetInt(kLevelIndexKey, levelIndex_);
         PlayerPrefs::Save();
         if (systemService)

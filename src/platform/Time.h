@@ -71,6 +71,8 @@ public:
 class Random {
 public:
     static void Seed(std::uint32_t seed);
+    // A seed from the system's entropy, different on every call and every install.
+    static std::uint32_t EntropySeed();
     // In [0, 1], both ends included.
     static float Value();
     // In [min, max]; the bounds may come in either order.

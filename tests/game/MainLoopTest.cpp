@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "curves/ISpline3d.h"
 #include "fighters/Level.h"
 #include "game/EnvScene.h"
 #include "game/GameHost.h"
+#include "game/LevelTable.h"
 #include "game/Main.h"
 #include "game/PointerDriver.h"
 #include "game/StrokeScript.h"
@@ -186,6 +188,28 @@ TEST_F(MainLoopTest, EnemyDiesHeroLivesWinsAndStoresTheNextIndex) {
     EXPECT_FALSE(ui().BlackFrameShown());
     EXPECT_EQ(main().levelIndex(), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), 1);
+}
+
+TEST_F(MainLoopTest, TheLargestStoredIndexIsClampedAndAWinThereDoesNotOverflow) {
+    PlayerPrefs::SetInt("levelIndex", std::numeric_limits<int>::max());
+    LogCapture log;
+    int shownNumber = 0;
+    Run(400, [&](int frame) {
+        if (frame == 2) {
+            GiveCurves(100.0f);
+            shownNumber = ui().LevelNumber();
+        }
+        StrokeAt(frame, 5);
+        if (frame == 30 && outcomes.empty())
+            enemy().DebugKill();
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_TRUE(outcomes[0]);
+    EXPECT_EQ(shownNumber, std::numeric_limits<int>::max());
+    EXPECT_EQ(main().levelIndex(), LevelTable::kMaxLevelIndex);
+    EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), LevelTable::kMaxLevelIndex);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "level index 2147483647 is past the last one"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "is the last one the game plays; it stays"));
 }
 
 TEST_F(MainLoopTest, BothAliveIsAFailAndReplaysTheSameIndex) {

@@ -44,6 +44,10 @@ TEST(ReplayTest, RefusesBrokenFilesWithTheReason) {
         {"{" + ok + R"(,"frames":[[1e300,1,1,2]]})", "frame 0"},
         {"{" + ok + R"(,"frames":{}})", "frames"},
         {"{" + ok + R"(,"sword":7,"frames":[]})", "sword"},
+        {R"({"version":1,"levelIndex":1.5,"window":[540,960],"frames":[]})", "levelIndex"},
+        {"{" + ok + R"(,"seed":1.5,"frames":[]})", "seed"},
+        {R"({"version":1,"levelIndex":0,"window":[540.5,960],"frames":[]})", "window"},
+        {R"({"version":1.5,"levelIndex":0,"window":[540,960],"frames":[]})", "version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,7 @@
 // last guard: any use fails the run). One JSON line per level; exit 1 on any failure.
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "WildRun.h"
 #include "game/LevelTable.h"
+#include "platform/ArgumentParser.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -68,49 +70,21 @@ bool SetBound(WildLevelSummary::Bounds& bounds, const std::string& assignment) {
     return false;
 }
 
-bool ParseInt(const char* text, long long lo, long long& out) {
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (!end || *end != '\0' || v < lo)
-        return false;
-    out = v;
-    return true;
-}
-
 bool Parse(int argc, char** argv, Args& a) {
     a.run.bounds = WildRun::DefaultBounds();
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--verbose") {
-            a.run.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return false;
-        const char* value = argv[++i];
-        long long n = 0;
-        if (flag == "--level") {
-            a.levelNames.push_back(value);
-        } else if (flag == "--strokes" && ParseInt(value, 1, n)) {
-            a.run.strokes = static_cast<int>(n);
-        } else if (flag == "--seed" && ParseInt(value, 0, n)) {
-            a.run.seed = static_cast<uint64_t>(n);
-        } else if (flag == "--stroke" && ParseInt(value, 0, n)) {
-            a.run.onlyStroke = static_cast<int>(n);
-        } else if (flag == "--jobs" && ParseInt(value, 1, n) && n <= 64) {
-            a.run.jobs = static_cast<int>(n);
-        } else if (flag == "--seconds" && ParseInt(value, 1, n)) {
-            a.run.timeBudget = static_cast<float>(n);
-        } else if (flag == "--bound" && SetBound(a.run.bounds, value)) {
-        } else if (flag == "--assets") {
-            a.assets = value;
-        } else if (flag == "--table") {
-            a.table = value;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    ArgumentParser parser;
+    parser.Flag({"--verbose"}, a.run.verbose)
+        .Texts({"--level"}, "a level name or index", a.levelNames)
+        .Integer({"--strokes"}, 1, kMax, a.run.strokes)
+        .Integer({"--seed"}, 0, std::numeric_limits<long long>::max(), a.run.seed)
+        .Integer({"--stroke"}, 0, kMax, a.run.onlyStroke)
+        .Integer({"--jobs"}, 1, 64, a.run.jobs)
+        .Integer({"--seconds"}, 1, kMax, a.run.timeBudget)
+        .Value({"--bound"}, "GROUP=SPEED", [&a](const std::string& v) { return SetBound(a.run.bounds, v); })
+        .Text({"--assets"}, "a folder", a.assets)
+        .Text({"--table"}, "a level table name", a.table);
+    return parser.Parse(argc, argv);
 }
 
 // Level names or indices to table indices; all of them for "all" or none named.
@@ -127,7 +101,7 @@ bool ResolveLevels(const Args& a, const LevelTable& table, std::vector<int>& out
                 found = i;
         }
         long long index = -1;
-        if (found < 0 && ParseInt(name.c_str(), 0, index) && index < count)
+        if (found < 0 && ArgumentParser::ReadInteger(name, 0, count - 1, index))
             found = static_cast<int>(index);
         if (found < 0) {
             fmt::print(stderr, "strokeblade-wild: no level '{}' in the level table\n", name);
