@@ -185,7 +185,7 @@ void FieldReader::Read(const char* key, std::vector<float>& v) {
     std::vector<float> out;
     bool ok = j->is_array();
     for (size_t i = 0; ok && i < j->size(); ++i) {
-        float f;
+        float f = 0.0f;
         ok = ReadFloatAt((*j)[i], f);
         out.push_back(f);
     }

@@ -60,7 +60,8 @@ TEST(AdKeys, NoConcreteProviderLogsAndFallsBackToTheEmptyBase) {
     LogCapture log;
     std::unique_ptr<AdKeys> keys = AdKeys::Instantiate();
     classes = saved;
-    EXPECT_EQ(typeid(*keys), typeid(AdKeys));
+    const AdKeys& made = *keys;
+    EXPECT_EQ(typeid(made), typeid(AdKeys));
     EXPECT_TRUE(keys->MediationSdkKey().empty());
     EXPECT_TRUE(keys->BannerAdUnitId().empty());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "AdKeys の派生クラスが見当たりません。"));
