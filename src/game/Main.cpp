@@ -453,6 +453,8 @@ void Main::EquipHeroSword(const std::string& swordPrefabName, const std::string&
     Player* hero = level_ ? level_->Hero() : nullptr;
     if (sword && material && hero) {
         hero->EquipSword(sword.path, material);
+        if (mainUi)
+            mainUi->ShowEquippedSword(sword.path, material);
         return;
     }
     Log::Error("can't load " + swordPrefabName + " " + bladeMaterialName);
@@ -511,8 +513,10 @@ bool Main::LoadLevel() {
                         enemyEquipSet_.helmetPrefab.PathOrNone(), systemService, seVersion);
     if (locusDrawer)
         locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), heroBlade, enemyBlade);
-    if (mainUi)
+    if (mainUi) {
         mainUi->ShowLevelIndex(levelIndex_ + 1);
+        mainUi->ShowEquippedSword(heroSword.PathOrNone(), heroBlade);
+    }
     state_ = State::Drawing;
     UpdateCamera(0.0f);
     if (cameraController_)

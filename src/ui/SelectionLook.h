@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Vec3.h"
 #include "platform/render/Material.h"
 
 class GameObject;
@@ -11,5 +12,8 @@ namespace SelectionLook {
 void DrawOnTop(GameObject& root);
 // Every material slot of every renderer below root becomes material (nothing without one).
 void ReplaceMaterials(GameObject& root, const MaterialPtr& material);
+// The lowest local z any renderer below root reaches, in root's own unscaled frame (0 without renderers):
+// how far a sword reaches behind its grip.
+float LowestLocalZ(GameObject& root);
 
 }  // namespace SelectionLook
