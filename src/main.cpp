@@ -31,13 +31,8 @@ namespace {
 void PrintLevelLine(const Main& main) {
     const Level* level = main.level();
     std::string name = level ? level->gameObject()->name : "";
-    float heroHp = 0.0f;
-    float enemyHp = 0.0f;
-    if (level && level->Players().size() >= 2) {
-        heroHp = level->Players()[0]->MainHp();
-        enemyHp = level->Players()[1]->MainHp();
-    }
-    const char* outcome = LevelSimulator::OutcomeName(main.lastOutcome());
+    const Main::Verdict& verdict = main.verdict();
+    const char* outcome = LevelSimulator::OutcomeName(verdict.outcome);
     std::string escaped;
     for (char ch : name) {
         if (ch == '"' || ch == '\\')
@@ -47,7 +42,7 @@ void PrintLevelLine(const Main& main) {
     fmt::print(
         "{{\"index\":{},\"name\":\"{}\",\"outcome\":\"{}\",\"playTime\":{:.3f},\"heroHp\":{:.2f},\"enemyHp\":"
         "{:.2f}}}\n",
-        main.loadedLevelIndex(), escaped, outcome, main.playingTime(), heroHp, enemyHp);
+        main.loadedLevelIndex(), escaped, outcome, verdict.playTime, verdict.heroHp, verdict.enemyHp);
     std::fflush(stdout);
 }
 

@@ -225,9 +225,9 @@ void Level::PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody
     effect->SetParent(body->transform(), false);
     effect->transform()->SetLocalPosition(localPosition);
     effect->transform()->SetRotation(Quat::FromToRotation(Vec3::Forward(), normal));
-    std::vector<ParticleEffect*> particles;
-    effect->GetComponentsInChildren<ParticleEffect>(particles);
-    for (ParticleEffect* p : particles)
+    effectParticles.clear();
+    effect->GetComponentsInChildren<ParticleEffect>(effectParticles);
+    for (ParticleEffect* p : effectParticles)
         p->Play();
 }
 

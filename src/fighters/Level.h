@@ -84,6 +84,8 @@ private:
     int lethalEffectIndex = 0;
     std::vector<Ref<GameObject>> hitEffects;
     int hitEffectIndex = 0;
+    // The particle effects of the effect being played; kept so that a hit allocates nothing.
+    std::vector<ParticleEffect*> effectParticles;
     bool bladeContact = false;
     int seVersion = 0;
     const Player::Settings* playerSettings = nullptr;

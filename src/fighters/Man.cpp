@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Templates.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
 
@@ -47,6 +48,20 @@ void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const M
     gameObject()->GetComponentsInChildren<Rigidbody>(rigidbodies);
     for (Rigidbody* rb : rigidbodies)
         rb->SetMaxAngularVelocity(100.0f);
+    IgnoreOwnSword();
+}
+
+// The sword hand (with the sword it holds) passes through its own body: a long blade or a wide guard held
+// in guard would otherwise rest pressed into the chest or head and the solver would shake the fighter. A
+// dropped sword is a body of its own and collides with everything again.
+void Man::IgnoreOwnSword() {
+    Rigidbody* hand = SwordHandRigidbody();
+    if (!hand)
+        return;
+    for (Rigidbody* rb : rigidbodies) {
+        if (rb != hand)
+            PhysicsWorld::Current().IgnoreCollision(hand, rb);
+    }
 }
 
 Sword* Man::InstantiateSword(const std::string& swordPrefab) {

@@ -86,6 +86,7 @@ public:
     static constexpr const char* kDefaultSword = "Swords/DefaultSword";
 
 private:
+    void IgnoreOwnSword();
     Sword* InstantiateSword(const std::string& swordPrefab);
 
     BodyParts parts;

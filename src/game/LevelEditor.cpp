@@ -375,8 +375,8 @@ void LevelEditor::FinishPreview(const Main& m) {
     lastPreviewOutcome_ = LevelSimulator::OutcomeName(m.lastOutcome());
     Json j = {{"event", "preview"}, {"level", options_.levelName}, {"outcome", lastPreviewOutcome_}};
     if (const Level* level = m.level(); level && level->Players().size() >= 2) {
-        j["heroHp"] = level->Players()[0]->MainHp();
-        j["enemyHp"] = level->Players()[1]->MainHp();
+        j["heroHp"] = m.verdict().heroHp;
+        j["enemyHp"] = m.verdict().enemyHp;
     }
     PrintEvent(j);
     SetStatus("Preview ended: " + lastPreviewOutcome_ + ". Preview again, Save or draw again.");

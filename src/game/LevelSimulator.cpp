@@ -28,12 +28,15 @@ const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
 }
 
 namespace {
-// The game host with a hook after each fixed step.
+// The game host with hooks before and after each fixed step.
 class ObservedHost : public GameHost {
 public:
-    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer)
-        : GameHost(mainScene), observer_(observer) {}
+    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer,
+                 const std::function<void(const Main&)>& before)
+        : GameHost(mainScene), observer_(observer), before_(before) {}
     void FixedUpdate(float dt) override {
+        if (before_ && main())
+            before_(*main());
         GameHost::FixedUpdate(dt);
         if (observer_ && main() && !observer_(*main()) && onStop)
             onStop();
@@ -42,6 +45,7 @@ public:
 
 private:
     const std::function<bool(const Main&)>& observer_;
+    const std::function<void(const Main&)>& before_;
 };
 }  // namespace
 
@@ -65,15 +69,16 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
-    ObservedHost host(options_.mainScene, options_.fixedStepObserver);
+    ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
-    PointerDriver driver(stroke);
+    PointerDriver driver(stroke, options_.strokeWaitFrames);
     AppOptions appOptions;
     appOptions.headless = true;
     appOptions.frames = options_.maxFrames;
     appOptions.width = options_.width;
     appOptions.height = options_.height;
+    appOptions.frameTimeScript = options_.frameTime;
     appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {
         if (host.main())
             driver.Step(*host.main(), down, pos);
@@ -82,14 +87,13 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     host.onStop = [&run] { run.RequestQuit(); };
     Result result;
     host.onLevelFinished = [&](Main& main, bool) {
-        result.outcome = main.lastOutcome();
+        const Main::Verdict& verdict = main.verdict();
+        result.outcome = verdict.outcome;
         const Level* level = main.level();
         result.levelName = level ? level->gameObject()->name : "";
-        result.playTime = main.playingTime();
-        if (level && level->Players().size() >= 2) {
-            result.heroHp = level->Players()[0]->MainHp();
-            result.enemyHp = level->Players()[1]->MainHp();
-        }
+        result.playTime = verdict.playTime;
+        result.heroHp = verdict.heroHp;
+        result.enemyHp = verdict.enemyHp;
         result.frames = run.frame();
         run.RequestQuit();
     };

@@ -18,9 +18,15 @@ public:
         int height = 960;
         unsigned seed = 1;
         int maxFrames = 60 * 60;  // a level that has not ended by then counts as a draw
+        // Frames the stroke waits after the level starts before it presses.
+        int strokeWaitFrames = 10;
+        // Seconds of each frame (none: 1/60 s): uneven frames show that play follows the fixed steps only.
+        std::function<float(int frame)> frameTime;
         // Called after every fixed step of the game (the physics world has just stepped), for tools that
         // watch the simulation; returning false ends the run there.
         std::function<bool(const Main&)> fixedStepObserver;
+        // Called before every fixed step of the game (with the observer: what one fixed step does).
+        std::function<void(const Main&)> beforeFixedStep;
     };
     struct Result {
         Main::Outcome outcome = Main::Outcome::None;

@@ -127,7 +127,10 @@ void Main::Update(float dt) {
         mainUi->ManualUpdate(dt);
     if (LevelActive()) {
         level_->ManualUpdate(dt);
-        if (!physicsPaused_)
+        // The view holds still while the player draws and until the stroke has become the curves, so the
+        // stroke stays under the finger (it is recorded in the world) and the curves do not depend on how
+        // the frames fell.
+        if (!physicsPaused_ && duelPhase_ != DuelPhase::NotStarted)
             UpdateCamera(dt);
     }
     if (!systemService || !systemService->AdPlaying())
@@ -145,6 +148,50 @@ void Main::FixedUpdate(float dt) {
             UpdatePlaying(dt);
     }
     PhysicsWorld::Current().Step(dt);
+    if (LevelActive())
+        JudgeFixedStep(dt);
+}
+
+// Play ends when a fighter dies, when neither holds a sword, or when the curve of each fighter that still
+// holds one has been travelled (the longer of the two when both do).
+bool Main::PlayOver() const {
+    if (PlayerDead(0) || PlayerDead(1))
+        return true;
+    Player* hero = PlayerAt(0);
+    Player* enemy = PlayerAt(1);
+    const bool heroHas = hero && hero->HasSword();
+    const bool enemyHas = enemy && enemy->HasSword();
+    if (!heroHas && !enemyHas)
+        return true;
+    float duration = 0.0f;
+    if (locusDrawer) {
+        duration = heroHas && enemyHas
+                       ? locusDrawer->Duration()
+                       : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
+    }
+    return playingTime_ >= duration;
+}
+
+void Main::JudgeFixedStep(float deltaTime) {
+    if (duelPhase_ == DuelPhase::Playing && PlayOver()) {
+        duelPhase_ = DuelPhase::Judging;
+        judgeTimer_ = judgeWait;
+    }
+    if (duelPhase_ != DuelPhase::Judging)
+        return;
+    // A dead hero is judged at once; otherwise the judge waits, so a dying enemy's last blow still counts.
+    judgeTimer_ -= deltaTime;
+    if (PlayerDead(0) || judgeTimer_ <= 0.0f)
+        TakeVerdict();
+}
+
+void Main::TakeVerdict() {
+    duelPhase_ = DuelPhase::Judged;
+    lastOutcome_ = PlayerDead(0) ? Outcome::Loss : (PlayerDead(1) ? Outcome::Win : Outcome::Draw);
+    verdict_.outcome = lastOutcome_;
+    verdict_.playTime = playingTime_;
+    verdict_.heroHp = PlayerAt(0) ? PlayerAt(0)->MainHp() : 0.0f;
+    verdict_.enemyHp = PlayerAt(1) ? PlayerAt(1)->MainHp() : 0.0f;
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -518,6 +565,7 @@ bool Main::LoadLevel() {
         mainUi->ShowEquippedSword(heroSword.PathOrNone(), heroBlade);
     }
     state_ = State::Drawing;
+    duelPhase_ = DuelPhase::NotStarted;
     UpdateCamera(0.0f);
     if (cameraController_)
         cameraController_->Converge();
@@ -563,25 +611,17 @@ Routine Main::CoLevel() {
     if (mainUi)
         mainUi->HideSwordSelectButton();
     co_await CoPlay();
-
-    for (float timer = judgeWait; timer > 0.0f;) {
-        timer -= Time::deltaTime();
-        if (PlayerDead(0)) {
-            if (mainUi)
-                mainUi->ShowBlackFrame();
-            break;
-        }
-        co_await Routine::NextFrame();
-    }
+    // A hero who died before the judge wait ended sees the screen go dark.
+    if (judgeWait > 0.0f && PlayerDead(0) && mainUi)
+        mainUi->ShowBlackFrame();
 
     bool rewardGotten = false;
     bool win = false;
-    lastOutcome_ = PlayerDead(0) ? Outcome::Loss : (PlayerDead(1) ? Outcome::Win : Outcome::Draw);
-    if (PlayerDead(0)) {
+    if (lastOutcome_ == Outcome::Loss) {
         co_await Routine::Seconds(1.0f);
         state_ = State::Settled;
         co_await Routine::Seconds(2.0f);
-    } else if (PlayerDead(1)) {
+    } else if (lastOutcome_ == Outcome::Win) {
         if (mainUi)
             mainUi->LevelComplete().Show();
         co_await Routine::Seconds(1.0f);
@@ -642,6 +682,8 @@ Routine Main::CoDraw() {
         }
         co_await Routine::NextFrame();
     }
+    // From the next fixed step on, play is judged.
+    duelPhase_ = DuelPhase::Playing;
     if (mainUi)
         mainUi->HideInstruction();
     if (!level_ || !locusDrawer)
@@ -654,24 +696,13 @@ Routine Main::CoDraw() {
     }
 }
 
+// Play and the judge wait run in fixed steps (JudgeFixedStep); the routine only waits for the verdict.
 Routine Main::CoPlay() {
-    for (;;) {
-        if (PlayerDead(0) || PlayerDead(1))
+    while (duelPhase_ != DuelPhase::Judged) {
+        if (!LevelActive()) {
+            TakeVerdict();
             co_return;
-        Player* hero = PlayerAt(0);
-        Player* enemy = PlayerAt(1);
-        bool heroHas = hero && hero->HasSword();
-        bool enemyHas = enemy && enemy->HasSword();
-        if (!heroHas && !enemyHas)
-            co_return;
-        float duration = 0.0f;
-        if (locusDrawer) {
-            duration = heroHas && enemyHas
-                           ? locusDrawer->Duration()
-                           : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
         }
-        if (playingTime_ >= duration)
-            co_return;
         co_await Routine::NextFrame();
     }
 }

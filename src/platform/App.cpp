@@ -92,6 +92,18 @@ void App::PollWindow() {
     ++polls_;
 }
 
+// A frame longer than Time::maximumDeltaTime runs only that much game time (a few fixed steps), so one
+// stall cannot make the simulation race to catch up; the game then runs slower than the wall clock.
+void App::CountCappedFrame(float frameTime) {
+    if (!(frameTime > Time::maximumDeltaTime()))
+        return;
+    ++cappedFrames_;
+    if (cappedFrames_ == 1 || cappedFrames_ % 100 == 0) {
+        Log::Warningf("App: a frame of {:.3f} s ran {:.3f} s of game time ({} capped frames so far)", frameTime,
+                      Time::maximumDeltaTime(), cappedFrames_);
+    }
+}
+
 void App::RunFrame(IGameHost& host) {
     PollWindow();
     if (events_.quit) {
@@ -113,6 +125,7 @@ void App::RunFrame(IGameHost& host) {
     if (options_.frameObserver)
         options_.frameObserver(frame_, frameTime, events_.pointerDown, events_.pointerPosition);
     Time::AdvanceFrame(frameTime);
+    CountCappedFrame(frameTime);
     // Fixed steps catch up with game time; the frame time is already capped by Time::maximumDeltaTime.
     accumulator_ += Time::deltaTime();
     while (accumulator_ >= Time::fixedDeltaTime()) {

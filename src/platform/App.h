@@ -65,6 +65,8 @@ public:
     IWindow& window() { return *window_; }
     // Game time not yet consumed by fixed steps.
     float accumulator() const { return accumulator_; }
+    // Frames whose length was capped to Time::maximumDeltaTime (logged at the first and every 100th).
+    int cappedFrames() const { return cappedFrames_; }
     void SetAccumulator(float seconds) { accumulator_ = seconds; }
 
     static App* Current() { return current_; }
@@ -73,6 +75,7 @@ public:
 
 private:
     void RunFrame(IGameHost& host);
+    void CountCappedFrame(float frameTime);
     void PollWindow();
     void HandleFocus(IGameHost& host, const WindowEvents& ev);
     void Pause(IGameHost& host);
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<IWindow> window_;
     WindowEvents events_;
     float accumulator_ = 0.0f;
+    int cappedFrames_ = 0;
     int frame_ = 0;
     int polls_ = 0;
     bool quit_ = false;

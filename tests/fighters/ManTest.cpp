@@ -194,7 +194,8 @@ TEST_F(ManTest, CutLimbFallsAway) {
               Vec3::Distance(chestBefore, chestBefore + Vec3{0.26f, 0.03f, 0}) + 0.1f);
 }
 
-// Dropped on the floor in any pose, a ragdoll holding a sword must settle within 3 s without exploding.
+// Dropped on the floor in any pose, a ragdoll holding a sword must settle within 8 s without exploding (one
+// standing upright first has to topple).
 TEST_F(ManTest, DroppedRagdollComesToRest) {
     struct Drop {
         const char* name;
@@ -215,7 +216,7 @@ TEST_F(ManTest, DroppedRagdollComesToRest) {
             man->ManualStart(nullptr, sword, Blade());
             float fastest = 0.0f;
             bool finite = true;
-            for (int i = 0; i < 150; ++i) {  // 3 s
+            for (int i = 0; i < 400; ++i) {  // 8 s
                 World().Step(0.02f);
                 for (Rigidbody* rb : man->Rigidbodies()) {
                     finite = finite && rb->position().IsFinite() && rb->velocity().IsFinite();

@@ -147,7 +147,7 @@ TEST_F(MainLoopTest, FirstStartPlaysLevelZeroInDrawing) {
 }
 
 TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
-    bool blackSeenInFirstJudgeFrame = false;
+    bool blackSeenSoonAfter = false;
     int playEndFrame = -1;
     Run(400, [&](int frame) {
         if (frame == 2)
@@ -155,12 +155,13 @@ TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
         StrokeAt(frame, 5);
         if (frame == 30 && outcomes.empty())
             hero().DebugKill();
-        if (frame == 31) {
+        // Judged at the next fixed step, which comes within two frames at 60 frames per second.
+        if (frame == 32) {
             playEndFrame = frame;
-            blackSeenInFirstJudgeFrame = ui().BlackFrameShown();
+            blackSeenSoonAfter = ui().BlackFrameShown();
         }
     });
-    EXPECT_TRUE(blackSeenInFirstJudgeFrame);
+    EXPECT_TRUE(blackSeenSoonAfter);
     ASSERT_FALSE(outcomes.empty());
     EXPECT_FALSE(outcomes[0]);
     EXPECT_EQ(main().levelIndex(), 0);

@@ -116,6 +116,10 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
+    impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
+    // Overlapping pairs and contact manifolds are solved in an order fixed by the bodies, not by the history
+    // of the broadphase tree, so a world that waited longer at rest steps on exactly as one that did not.
+    impl_->world.getDispatchInfo().m_deterministicOverlappingPairs = true;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
         [](btDynamicsWorld* w, btScalar) {
@@ -226,8 +230,25 @@ void PhysicsWorld::Remove(Rigidbody* body) {
         }
     }
     std::erase(bodies_, body);
+    std::erase_if(ignoredPairs_, [body](const auto& p) { return p.first == body || p.second == body; });
     body->world_ = nullptr;
     structureDirty_ = true;
+}
+
+void PhysicsWorld::IgnoreCollision(Rigidbody* a, Rigidbody* b) {
+    if (!a || !b || a == b || a->world_ != this || b->world_ != this)
+        return;
+    ignoredPairs_.emplace_back(a, b);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::ApplyIgnoredPairs() {
+    for (const auto& [a, b] : ignoredPairs_) {
+        if (!a->body_ || !b->body_)
+            continue;
+        a->body_->setIgnoreCollisionCheck(b->body_.get(), true);
+        b->body_->setIgnoreCollisionCheck(a->body_.get(), true);
+    }
 }
 
 void PhysicsWorld::Add(Collider* collider) {
@@ -294,6 +315,7 @@ void PhysicsWorld::SyncStructure() {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
     }
+    ApplyIgnoredPairs();
     continuousBodies_.clear();
     for (Rigidbody* b : bodies_) {
         if (b->body_ && b->continuous_)
@@ -647,8 +669,10 @@ void PhysicsWorld::ApplyForces() {
             btVector3 torque = ToBt(b->torque_) + r * (local * ToBt(b->localInertia_));
             body->applyCentralForce(force);
             body->applyTorque(torque);
-            body->activate(true);
+            if (b->pushed_)
+                body->activate(true);
         }
+        b->pushed_ = false;
         b->force_ = zero;
         b->forceAcceleration_ = zero;
         b->torque_ = zero;
@@ -788,8 +812,10 @@ void PhysicsWorld::ClampVelocities() {
             continue;  // moved by its transform; its velocity only feeds the contacts
         btVector3 v = body->getLinearVelocity();
         float speed2 = v.length2();
-        if (speed2 > speedLimit * speedLimit)
+        if (speed2 > speedLimit * speedLimit) {
             body->setLinearVelocity(v * (speedLimit / std::sqrt(speed2)));
+            ++speedClampCount_;
+        }
     }
 }
 
