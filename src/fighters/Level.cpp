@@ -86,6 +86,18 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
                            enemyBladeMaterial, enemyHelmetPrefab);
         }
     }
+    StartSwordHumAtTheTips();
+}
+
+// The hum measures how far each tip moved since the previous frame: it starts from where the swords are,
+// so the first frame does not hear the distance from the origin to the blade as speed.
+void Level::StartSwordHumAtTheTips() {
+    heroSwordTipVelocity = Vec3{};
+    enemySwordTipVelocity = Vec3{};
+    if (!players.empty())
+        prevHeroSwordTipPosition = players[0]->SwordTipPosition();
+    if (players.size() > 1)
+        prevEnemySwordTipPosition = players[1]->SwordTipPosition();
 }
 
 void Level::ReadEnemyLocus() {

@@ -73,6 +73,7 @@ private:
     void PlayClashSound();
     void PlayHitSound();
     void PlayCutOrKillSounds(float before, float after);
+    void StartSwordHumAtTheTips();
     void UpdateSwordHum(float deltaTime);
 
     std::string locusText_;

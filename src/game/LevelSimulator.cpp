@@ -10,6 +10,7 @@
 #include "platform/Time.h"
 #include "platform/sdk/SdkRegistry.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 
 const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
@@ -52,6 +53,7 @@ void LevelSimulator::ResetEngine() {
     App::Routines().StopAll();
     SceneManager::Reset();
     EventSystem::Current().Reset();
+    Input::Reset();
     PhysicsWorld::ResetCurrent();
     Time::Reset();
     // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take

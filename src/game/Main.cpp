@@ -500,6 +500,8 @@ void Main::EquipHeroSword(const std::string& swordPrefabName, const std::string&
     Player* hero = level_ ? level_->Hero() : nullptr;
     if (sword && material && hero) {
         hero->EquipSword(sword.path, material);
+        if (mainUi)
+            mainUi->ShowEquippedSword(sword.path, material);
         return;
     }
     Log::Error("can't load " + swordPrefabName + " " + bladeMaterialName);
@@ -558,8 +560,10 @@ bool Main::LoadLevel() {
                         enemyEquipSet_.helmetPrefab.PathOrNone(), systemService, seVersion);
     if (locusDrawer)
         locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), heroBlade, enemyBlade);
-    if (mainUi)
+    if (mainUi) {
         mainUi->ShowLevelIndex(levelIndex_ + 1);
+        mainUi->ShowEquippedSword(heroSword.PathOrNone(), heroBlade);
+    }
     state_ = State::Drawing;
     duelPhase_ = DuelPhase::NotStarted;
     UpdateCamera(0.0f);

@@ -7,6 +7,7 @@
 #include "platform/Time.h"
 #include "platform/audio/AudioSuspend.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/Input.h"
 
 App* App::current_ = nullptr;
 
@@ -84,7 +85,7 @@ void App::HandleFocus(IGameHost& host, const WindowEvents& ev) {
 }
 
 void App::PollWindow() {
-    events_.focusLost = events_.focusGained = events_.resized = false;
+    events_.focusLost = events_.focusGained = events_.resized = events_.backPressed = false;
     window_->Poll(events_);
     if (options_.windowScript)
         options_.windowScript(polls_, events_);
@@ -119,6 +120,7 @@ void App::RunFrame(IGameHost& host) {
     if (options_.pointerScript)
         options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
 
+    Input::BeginFrame(events_.backPressed);
     float frameTime = options_.frameTimeScript ? options_.frameTimeScript(frame_) : FrameTime();
     if (options_.frameObserver)
         options_.frameObserver(frame_, frameTime, events_.pointerDown, events_.pointerPosition);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/Vec3.h"
 #include "platform/render/Material.h"
 
 class GameObject;
@@ -18,5 +19,8 @@ using KeepSlot = std::function<bool(const MeshRenderer& renderer, const Material
 // Every material slot of every renderer below root becomes material (nothing without one), except the
 // slots that keep says to keep.
 void ReplaceMaterials(GameObject& root, const MaterialPtr& material, const KeepSlot& keep = {});
+// The lowest local z any renderer below root reaches, in root's own unscaled frame (0 without renderers):
+// how far a sword reaches behind its grip.
+float LowestLocalZ(GameObject& root);
 
 }  // namespace SelectionLook

@@ -31,13 +31,13 @@ void SwordSelectionItem::ManualStart(SwordSelection* parent,
                                      std::function<void(SwordSelectionItem&)> onSelect,
                                      const IUnlockedItems& saveData, const MaterialPtr& bladeMaterial,
                                      const MaterialPtr& lockedMaterial, float swordScale,
-                                     const Vec3& swordOffset) {
+                                     const Vec3& swordOffset, float maxSwordDepth) {
     parent_ = parent;
     onSelect_ = std::move(onSelect);
     sword_ = gameObject()->GetComponentInChildren<Sword>(true);
     locked_ = false;
     if (Sword* sword = sword_.Get()) {
-        PlaceModel(swordScale, swordOffset);
+        PlaceModel(swordScale, swordOffset, maxSwordDepth);
         swordName_ = sword->gameObject()->name;
         SelectionLook::DrawOnTop(*sword->gameObject());
         if (saveData.IsUnlockedSword(swordName_)) {
@@ -58,7 +58,8 @@ void SwordSelectionItem::ManualStart(SwordSelection* parent,
         lockIcon->SetActive(locked_);
 }
 
-void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset) {
+// A sword that reaches farther behind its grip than maxSwordDepth allows is drawn smaller.
+void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset, float maxSwordDepth) {
     if (button) {
         if (RectTransform* r = button->GetRectTransform()) {
             Vec3 p = r->anchoredPosition3D();
@@ -66,6 +67,10 @@ void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset) {
         }
     }
     Transform* t = sword_->transform();
+    t->SetLocalScale({1.0f, 1.0f, 1.0f});
+    const float depth = -SelectionLook::LowestLocalZ(*sword_->gameObject());
+    if (maxSwordDepth > 0.0f && depth * swordScale > maxSwordDepth)
+        swordScale = maxSwordDepth / depth;
     t->SetLocalScale({swordScale, swordScale, swordScale});
     t->SetLocalPosition({swordOffset.x, swordOffset.y, 0.0f});
     t->SetLocalRotation(Quat::Identity());

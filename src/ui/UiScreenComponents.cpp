@@ -7,6 +7,7 @@
 #include "ui/LevelComplete.h"
 #include "ui/LevelIndexView.h"
 #include "ui/MainUi.h"
+#include "ui/SwordIcon.h"
 #include "ui/NewSwordUi.h"
 #include "ui/RewardButton.h"
 #include "ui/SwordSelection.h"
@@ -15,6 +16,7 @@
 void RegisterUiScreenComponents() {
     ComponentRegistry::Register<MainUi>("MainUi");
     ComponentRegistry::Register<LevelIndexView>("LevelIndexView");
+    ComponentRegistry::Register<SwordIcon>("SwordIcon");
     ComponentRegistry::Register<Oxnar::HyperCasual::LevelComplete>("LevelComplete");
     ComponentRegistry::Register<Oxnar::HyperCasual::Instruction>("Instruction");
     ComponentRegistry::Register<DownButton>("DownButton");

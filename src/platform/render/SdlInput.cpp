@@ -87,6 +87,10 @@ bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
         case SDL_APP_DIDENTERFOREGROUND:
             SetFocus(events, true);
             break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                events.backPressed = true;
+            break;
         // Mouse events that SDL makes up from touches are skipped: the finger events carry them.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {

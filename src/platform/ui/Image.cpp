@@ -34,6 +34,12 @@ void Image::SetNativeSize() {
 }
 
 void Image::PopulateMesh(const Rect& rect, UiVertexList& out) const {
+    const size_t begin = out.size();
+    PopulateShape(rect, out);
+    AddEffects(out, begin);
+}
+
+void Image::PopulateShape(const Rect& rect, UiVertexList& out) const {
     if (type == Type::Sliced && sprite && sprite->HasBorder()) {
         Sliced(rect, out);
     } else if (type == Type::Filled) {
