@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
         replayDataDir = MakeReplayDataDir();
         cmd->dataDir = replayDataDir;
         replay.emplace(std::move(*r));
+        if (cmd->frameRate > 0.0)
+            replay->SetFrameRate(cmd->frameRate);
     }
     if (!cmd->assetsDir.empty())
         Resources::SetRoot(cmd->assetsDir);
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     options.width = cmd->width;
     options.height = cmd->height;
     options.screenshotPath = cmd->screenshotPath;
+    if (cmd->frameRate > 0.0)
+        options.headlessFrameTime = static_cast<float>(1.0 / cmd->frameRate);
     GameHost host;
     host.skipRewardOffers = cmd->headless;
     host.endStuckAds = cmd->headless;

@@ -10,6 +10,16 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
     return ec == std::errc() && ptr == end && out >= lo && out <= hi;
 }
 
+// A frame rate in frames per second: a plain decimal number from kMinFrameRate to kMaxFrameRate.
+constexpr double kMinFrameRate = 10.0;
+constexpr double kMaxFrameRate = 1000.0;
+
+bool ParseFrameRate(const std::string& s, double& out) {
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out, std::chars_format::fixed);
+    return ec == std::errc() && ptr == end && out >= kMinFrameRate && out <= kMaxFrameRate;
+}
+
 bool ParseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
     if (x == std::string::npos)
@@ -35,6 +45,8 @@ std::string CommandLine::Usage() {
            "  --assets DIR          content folder (default: the repository's assets)\n"
            "  --screenshot FILE     write the last frame as PNG\n"
            "  --seed S              seed for the game's random numbers\n"
+           "  --frame-rate HZ       headless runs and replays: frames of 1/HZ s (10 to 1000; default 60,\n"
+           "                        a replay's own frame times)\n"
            "  --stroke FILE|SHAPE   draw this stroke at every level: a JSON list of screen points, or one "
            "of\n"
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
@@ -83,6 +95,13 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 c.levels = static_cast<int>(n);
             if (a == "--seed")
                 c.seed = static_cast<std::uint32_t>(n);
+        } else if (a == "--frame-rate") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseFrameRate(v, c.frameRate)) {
+                error = "--frame-rate takes frames per second from 10 to 1000, not '" + v + "'";
+                return std::nullopt;
+            }
         } else if (a == "--window") {
             if (!value(v))
                 return std::nullopt;
@@ -128,6 +147,11 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!c.newLevel.empty() && !c.editLevel.empty()) {
         error = "--new-level and --edit-level cannot be used together";
+        return std::nullopt;
+    }
+    // A window's frames last as long as they take; only a headless run or a replay has frames of a set length.
+    if (c.frameRate > 0.0 && !c.headless && c.replayPath.empty()) {
+        error = "--frame-rate needs --headless or --replay";
         return std::nullopt;
     }
     // A screenshot is of the last frame: without a frame count the run would never end (an editor script

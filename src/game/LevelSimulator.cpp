@@ -1,5 +1,7 @@
 #include "game/LevelSimulator.h"
 
+#include <cmath>
+
 #include "fighters/Level.h"
 #include "game/GameHost.h"
 #include "game/PointerDriver.h"
@@ -69,7 +71,8 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PointerDriver driver(stroke);
     AppOptions appOptions;
     appOptions.headless = true;
-    appOptions.frames = options_.maxFrames;
+    appOptions.frames = static_cast<int>(std::ceil(options_.maxFrames * options_.frameRate / 60.0));
+    appOptions.headlessFrameTime = static_cast<float>(1.0 / options_.frameRate);
     appOptions.width = options_.width;
     appOptions.height = options_.height;
     appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {

@@ -17,7 +17,11 @@ public:
         int width = 540;
         int height = 960;
         unsigned seed = 1;
-        int maxFrames = 60 * 60;  // a level that has not ended by then counts as a draw
+        // A level that has not ended after this many frames of 1/60 s of game time counts as a draw (at
+        // another frame rate the run gets the frames that fill the same time).
+        int maxFrames = 60 * 60;
+        // Frames per second of the run: each frame lasts 1 / frameRate s.
+        double frameRate = 60.0;
         // Called after every fixed step of the game (the physics world has just stepped), for tools that
         // watch the simulation; returning false ends the run there.
         std::function<bool(const Main&)> fixedStepObserver;
@@ -28,7 +32,7 @@ public:
         float playTime = 0.0f;
         float heroHp = 0.0f;
         float enemyHp = 0.0f;
-        int frames = 0;
+        int frames = 0;  // frames run, at the run's frame rate
     };
 
     explicit LevelSimulator(Options options) : options_(std::move(options)) {}
