@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
         replayDataDir = *dir;
         cmd->dataDir = replayDataDir;
         replay.emplace(std::move(*r));
+        if (cmd->frameRate > 0.0)
+            replay->SetFrameRate(cmd->frameRate);
     }
     if (!cmd->assetsDir.empty())
         Resources::SetRoot(cmd->assetsDir);
@@ -162,6 +164,8 @@ int main(int argc, char** argv) {
     options.width = cmd->width;
     options.height = cmd->height;
     options.screenshotPath = cmd->screenshotPath;
+    if (cmd->frameRate > 0.0)
+        options.headlessFrameTime = static_cast<float>(1.0 / cmd->frameRate);
     GameHost host;
     host.skipRewardOffers = cmd->headless;
     host.endStuckAds = cmd->headless;

@@ -4,6 +4,16 @@
 
 namespace {
 
+// A frame rate in frames per second: a plain decimal number from kMinFrameRate to kMaxFrameRate.
+constexpr double kMinFrameRate = 10.0;
+constexpr double kMaxFrameRate = 1000.0;
+
+bool ParseFrameRate(const std::string& s, double& out) {
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out, std::chars_format::fixed);
+    return ec == std::errc() && ptr == end && out >= kMinFrameRate && out <= kMaxFrameRate;
+}
+
 bool ParseSize(const std::string& s, int& w, int& h) {
     size_t x = s.find('x');
     if (x == std::string::npos)
@@ -30,6 +40,8 @@ std::string CommandLine::Usage() {
            "  --assets DIR          content folder (default: the repository's assets)\n"
            "  --screenshot FILE     write the last frame as PNG\n"
            "  --seed S              seed for the game's random numbers (default: drawn at start)\n"
+           "  --frame-rate HZ       headless runs and replays: frames of 1/HZ s (10 to 1000; default 60,\n"
+           "                        a replay's own frame times)\n"
            "  --stroke FILE|SHAPE   draw this stroke at every level: a JSON list of screen points, or one "
            "of\n"
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
@@ -61,6 +73,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                    c.seedGiven = true;
                    return true;
                })
+        .Value({"--frame-rate"}, "frames per second from 10 to 1000",
+               [&c](const std::string& v) { return ParseFrameRate(v, c.frameRate); })
         .Value({"--window"}, "WIDTHxHEIGHT (64 to 8192 each)",
                [&c](const std::string& v) { return ParseSize(v, c.width, c.height); })
         .Text({"--data-dir"}, "a folder", c.dataDir)
@@ -88,6 +102,11 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!c.screenshotPath.empty() && c.headless) {
         error = "--screenshot writes a rendered frame, which --headless does not draw";
+        return std::nullopt;
+    }
+    // A window's frames last as long as they take; only a headless run or a replay has frames of a set length.
+    if (c.frameRate > 0.0 && !c.headless && c.replayPath.empty()) {
+        error = "--frame-rate needs --headless or --replay";
         return std::nullopt;
     }
     // A screenshot is of the last frame: without a frame count the run would never end (an editor script

@@ -20,6 +20,9 @@ struct CommandLine {
     std::string stroke;      // a stroke file or a built-in shape name, drawn at every level
     std::string recordDir;   // write each level played as a replay file here
     std::string replayPath;  // play this replay file back
+    // Frames per second of a headless run or a replay (frames of 1/frameRate s); 0 keeps the default: 60
+    // headless, a replay's own recorded frame times.
+    double frameRate = 0.0;
     // Seed of the game's random numbers; without --seed the game draws one from the system's entropy.
     std::uint32_t seed = 1;
     bool seedGiven = false;

@@ -1,5 +1,7 @@
 #include "game/LevelSimulator.h"
 
+#include <cmath>
+
 #include "fighters/Level.h"
 #include "game/GameHost.h"
 #include "game/PointerDriver.h"
@@ -72,16 +74,22 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
-    PointerDriver driver(stroke, options_.strokeWaitFrames);
+    PointerDriver driver(stroke, options_.strokeWait);
     AppOptions appOptions;
     appOptions.headless = true;
-    appOptions.frames = options_.maxFrames;
+    appOptions.frames = static_cast<int>(std::ceil(options_.maxFrames * options_.frameRate / 60.0));
+    appOptions.headlessFrameTime = static_cast<float>(1.0 / options_.frameRate);
     appOptions.width = options_.width;
     appOptions.height = options_.height;
     appOptions.frameTimeScript = options_.frameTime;
-    appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {
-        if (host.main())
+    appOptions.pointerScript = [&](int frame, bool& down, Vec2& pos) {
+        if (!host.main())
+            return;
+        if (options_.pointer) {
+            options_.pointer(frame, *host.main(), down, pos);
+        } else {
             driver.Step(*host.main(), down, pos);
+        }
     };
     App run(appOptions, std::make_unique<NullWindow>());
     host.onStop = [&run] { run.RequestQuit(); };

@@ -166,7 +166,29 @@ std::string ReplayRecorder::OnLevelFinished(const Main& main) {
     return path;
 }
 
-void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
+PointerTrack ReplayPlayer::Track(const Replay& replay) {
+    PointerTrack track;
+    double t = 0.0;
+    for (const Replay::Frame& f : replay.frames) {
+        track.Add(t, f.down, f.position);
+        t += static_cast<double>(f.dt);
+    }
+    if (!replay.frames.empty())
+        track.Add(t, false, replay.frames.back().position);
+    return track;
+}
+
+void ReplayPlayer::SetFrameRate(double hz) {
+    frameTime_ = static_cast<float>(1.0 / hz);
+    track_ = Track(replay_);
+}
+
+void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) {
+    if (frameTime_ > 0.0f) {
+        // The frames' summed lengths, as the game clock adds them up.
+        track_.Read(static_cast<double>(frame) * static_cast<double>(frameTime_), down, position);
+        return;
+    }
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size()) {
         down = replay_.frames[static_cast<size_t>(frame)].down;
         position = replay_.frames[static_cast<size_t>(frame)].position;
@@ -176,6 +198,8 @@ void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
 }
 
 float ReplayPlayer::FrameTime(int frame) const {
+    if (frameTime_ > 0.0f)
+        return frameTime_;
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size())
         return replay_.frames[static_cast<size_t>(frame)].dt;
     return 1.0f / 60.0f;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/PointerTrack.h"
 #include "platform/Vec2.h"
 
 class Main;
@@ -61,17 +62,25 @@ private:
     Replay current_;
 };
 
-// Feeds a replay's frames to the app loop.
+// Feeds a replay's frames to the app loop: frame by frame as recorded, or, at a frame rate of its own, the
+// recorded pointer read at each new frame's moment (the same strokes drawn by other frames).
 class ReplayPlayer {
 public:
     explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
     const Replay& replay() const { return replay_; }
+    // Plays at frames of 1 / hz seconds instead of the recorded frame times.
+    void SetFrameRate(double hz);
     // Pointer for frame (relative to the level's first frame, which is the run's first frame).
-    void Pointer(int frame, bool& down, Vec2& position) const;
+    void Pointer(int frame, bool& down, Vec2& position);
     float FrameTime(int frame) const;
     // Writes the level index and equipment into the preference store, so the run starts on that level.
     void PrepareStore() const;
 
+    // The recorded frames as a pointer track: each frame's pointer from its start, up at the end.
+    static PointerTrack Track(const Replay& replay);
+
 private:
     Replay replay_;
+    float frameTime_ = 0.0f;  // 0: the recorded frame times
+    PointerTrack track_;
 };

@@ -289,7 +289,7 @@ TEST_F(MainLoopTest, PointerHeldOnOnePixelAddsOneSample) {
 
 TEST_F(MainLoopTest, PointerDriverDrawsOneStrokePerLevel) {
     std::vector<Vec2> stroke = StrokeScript::Line({0.3f, 0.5f}, {0.8f, 0.5f}, 12, 540, 960);
-    PointerDriver driver(stroke, 5);
+    PointerDriver driver(stroke, 5 * PointerDriver::kPointInterval);
     size_t samplesAtRelease = 0;
     Run(400, [&](int) {
         bool wasDown = pointerDown;

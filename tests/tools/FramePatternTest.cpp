@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -52,11 +53,20 @@ protected:
         LevelSimulator::Options options;
         options.dataDir = data.str();
         options.maxFrames = 60 * 60;
-        options.strokeWaitFrames = 90;
         options.frameTime = std::move(frameTime);
+        const std::vector<Vec2> stroke = *StrokeScript::BuiltIn(GetParam().stroke, options.width, options.height);
+        // One stroke point per frame, from the 90th frame of the drawing phase, then released.
+        int drawingSince = -1;
+        options.pointer = [&stroke, &drawingSince](int frame, const Main& main, bool& down, Vec2& position) {
+            if (drawingSince < 0 && main.state() == Main::State::Drawing && main.level())
+                drawingSince = frame;
+            const int i = drawingSince < 0 ? -1 : frame - drawingSince - 90;
+            down = i >= 0 && i < static_cast<int>(stroke.size());
+            if (down)
+                position = stroke[static_cast<size_t>(i)];
+        };
         LevelSimulator simulator(options);
-        const auto stroke = StrokeScript::BuiltIn(GetParam().stroke, options.width, options.height);
-        return simulator.Play(GetParam().level, *stroke);
+        return simulator.Play(GetParam().level, stroke);
     }
 };
 
