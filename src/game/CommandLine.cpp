@@ -1,5 +1,8 @@
 #include "game/CommandLine.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "platform/ArgumentParser.h"
 
 namespace {
