@@ -694,6 +694,8 @@ Routine Main::CoDraw() {
     if (locusDrawer->EnemySpline() && PlayerAt(1)) {
         PlayerAt(1)->OnStartPlay(locusDrawer->EnemySpline()->Evaluate(playingTime_));
     }
+    // The duel starts from the fighters as they stand, however long the player took to draw.
+    PhysicsWorld::Current().ResetBroadphase();
 }
 
 // Play and the judge wait run in fixed steps (JudgeFixedStep); the routine only waits for the verdict.

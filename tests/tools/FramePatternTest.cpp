@@ -79,7 +79,7 @@ TEST_P(FramePattern, UnevenFramesEndTheDuelExactlyAsSteadyOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, FramePattern,
-                         ::testing::Values(Case{0, "chest"}, Case{2, "low"}, Case{4, "head"},
+                         ::testing::Values(Case{0, "chest"}, Case{0, "rising"}, Case{2, "low"}, Case{4, "head"},
                                            Case{7, "falling"}, Case{11, "arc"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return "Level" + std::to_string(info.param.level) + "_" + info.param.stroke;

@@ -118,7 +118,7 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
     impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
     // Overlapping pairs and contact manifolds are solved in an order fixed by the bodies, not by the history
-    // of the broadphase tree, so a world that waited longer at rest steps on exactly as one that did not.
+    // of the broadphase tree.
     impl_->world.getDispatchInfo().m_deterministicOverlappingPairs = true;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
@@ -233,6 +233,34 @@ void PhysicsWorld::Remove(Rigidbody* body) {
     std::erase_if(ignoredPairs_, [body](const auto& p) { return p.first == body || p.second == body; });
     body->world_ = nullptr;
     structureDirty_ = true;
+}
+
+void PhysicsWorld::ResetBroadphase() {
+    SyncStructure();
+    btDiscreteDynamicsWorld& world = impl_->world;
+    struct Entry {
+        btCollisionObject* object;
+        int group;
+        int mask;
+    };
+    std::vector<Entry> entries;
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    entries.reserve(static_cast<size_t>(objects.size()));
+    for (int i = 0; i < objects.size(); ++i) {
+        btBroadphaseProxy* proxy = objects[i]->getBroadphaseHandle();
+        entries.push_back({objects[i], proxy ? proxy->m_collisionFilterGroup : 0, proxy ? proxy->m_collisionFilterMask : 0});
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        world.removeCollisionObject(it->object);
+    // A fresh tree: the next step finds every pair anew, in the order the objects were added.
+    world.setBroadphase(world.getBroadphase());
+    for (const Entry& e : entries) {
+        if (auto* body = btRigidBody::upcast(e.object)) {
+            world.addRigidBody(body, e.group, e.mask);
+        } else {
+            world.addCollisionObject(e.object, e.group, e.mask);
+        }
+    }
 }
 
 void PhysicsWorld::IgnoreCollision(Rigidbody* a, Rigidbody* b) {

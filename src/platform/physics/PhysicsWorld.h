@@ -75,6 +75,11 @@ public:
     int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                    std::vector<RaycastHit>& hits);
 
+    // Forgets what the broadphase learnt from the bodies' past motion (its tree, fattened bounds and cached
+    // pairs and contacts), so that the steps from here depend only on where the bodies are and how they
+    // move: a duel that starts after a longer rest then plays exactly as one that starts sooner.
+    void ResetBroadphase();
+
     // The two bodies pass through each other from now on (either may not have joined the world yet).
     void IgnoreCollision(Rigidbody* a, Rigidbody* b);
 
