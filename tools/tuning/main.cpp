@@ -1,5 +1,8 @@
 // strokeblade-tune: builds a level headless with the main scene's fighter settings, drives the hero's sword
 // goal along scripted and random paths, and prints the figures that decide the tuning, one JSON line each.
+// The "tracking" line holds the sword's tracking in time over the scripted paths (mean and max distance of
+// the control point from its goal at each fixed step while the goal moves) beside their shape error, each
+// with its goal and PASS or FAIL; --tracking-only measures the scripted paths alone.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
     DuelHarness::Options options;
     int randomPaths = 1000;
     unsigned seed = 1;
+    bool trackingOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
@@ -37,17 +41,20 @@ int main(int argc, char** argv) {
             options.goalSpeedOverride = static_cast<float>(std::atof(argv[++i]));
         } else if (a == "--random-paths" && i + 1 < argc) {
             randomPaths = std::atoi(argv[++i]);
+        } else if (a == "--tracking-only") {
+            trackingOnly = true;
         } else if (a == "--seed" && i + 1 < argc) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else {
             fmt::print(stderr,
                        "usage: strokeblade-tune [--assets DIR] [--level Levels/NAME] [--scene Scenes/NAME] "
-                       "[--player-settings FILE] [--goal-speed V] [--random-paths N] [--seed S]\n");
+                       "[--player-settings FILE] [--goal-speed V] [--random-paths N] [--seed S] [--tracking-only]\n");
             return 2;
         }
     }
     Log::SetStderrLevel(LogLevel::Error);
-    const TuningReport report = TuningReport::Run(options, randomPaths, seed);
+    const TuningReport report =
+        trackingOnly ? TuningReport::RunTracking(options) : TuningReport::Run(options, randomPaths, seed);
     for (const std::string& line : report.ToJsonLines())
         fmt::print("{}\n", line);
     return 0;
