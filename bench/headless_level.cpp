@@ -100,12 +100,14 @@ void BM_HeadlessLevel(benchmark::State& state) {
     const double levels = static_cast<double>(state.iterations());
     const PhysicsWorld::Settings& physics = counted.physics;
     state.SetLabel(fmt::format("{} with the chest stroke, one core, {} substep(s) x {} iterations, dt {} s",
-                               levelName, physics.substeps, physics.solverIterations, counted.fixedDeltaTime));
+                               levelName, physics.substeps, physics.solverIterations,
+                               counted.fixedDeltaTime));
     state.counters["game_seconds_per_level"] = gameSeconds / levels;
     state.counters["x_real_time"] = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["x_real_time_cpu"] = cpuSeconds > 0.0 ? gameSeconds / cpuSeconds : 0.0;
     state.counters["allocs_per_fixed_step"] =
-        counted.steps > 0 ? static_cast<double>(counted.allocations) / static_cast<double>(counted.steps) : 0.0;
+        counted.steps > 0 ? static_cast<double>(counted.allocations) / static_cast<double>(counted.steps)
+                          : 0.0;
     state.counters["fixed_steps_allocating"] = static_cast<double>(counted.allocatingSteps) / levels;
     state.counters["substeps"] = physics.substeps;
     state.counters["solver_iterations"] = physics.solverIterations;

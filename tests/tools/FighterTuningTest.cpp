@@ -71,8 +71,8 @@ TEST(FighterTuning, TrackingOverThePathFamilyWeighsStepsAndFailsANonFinitePath) 
         p.figures.maxDeviation = shapeMax;
         return p;
     };
-    const TuningReport::TrackingFigures t =
-        TuningReport::TrackingFigures::Of({path(10, 0.04f, 0.1f, 0.02f, 0.05f), path(30, 0.12f, 0.25f, 0.06f, 0.2f)});
+    const TuningReport::TrackingFigures t = TuningReport::TrackingFigures::Of(
+        {path(10, 0.04f, 0.1f, 0.02f, 0.05f), path(30, 0.12f, 0.25f, 0.06f, 0.2f)});
     EXPECT_EQ(t.steps, 40);
     EXPECT_NEAR(t.mean, 0.1f, 1e-6f);
     EXPECT_FLOAT_EQ(t.max, 0.25f);
@@ -83,7 +83,8 @@ TEST(FighterTuning, TrackingOverThePathFamilyWeighsStepsAndFailsANonFinitePath) 
 
     TuningReport::NamedPath blewUp = path(5, 0.01f, 0.02f, 0.01f, 0.02f);
     blewUp.figures.finite = false;
-    const TuningReport::TrackingFigures bad = TuningReport::TrackingFigures::Of({path(10, 0.04f, 0.1f, 0, 0), blewUp});
+    const TuningReport::TrackingFigures bad =
+        TuningReport::TrackingFigures::Of({path(10, 0.04f, 0.1f, 0, 0), blewUp});
     EXPECT_FALSE(bad.MeanPasses());
     EXPECT_FALSE(bad.MaxPasses());
 }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         } else {
             fmt::print(stderr,
                        "usage: strokeblade-tune [--assets DIR] [--level Levels/NAME] [--scene Scenes/NAME] "
-                       "[--player-settings FILE] [--goal-speed V] [--random-paths N] [--seed S] [--tracking-only]\n");
+                       "[--player-settings FILE] [--goal-speed V] [--random-paths N] [--seed S] "
+                       "[--tracking-only]\n");
             return 2;
         }
     }
