@@ -334,9 +334,10 @@ public:
 
     std::string Settings() const {
         const PhysicsWorld::Settings& s = PhysicsWorld::Current().settings();
-        return fmt::format("Level01, 2 fighters driven, {} bodies, {} joints, {} substep(s) x {} iterations, "
-                           "dt {} s, sleeping off",
-                           bodies_, joints_, s.substeps, s.solverIterations, dt_);
+        return fmt::format(
+            "Level01, 2 fighters driven, {} bodies, {} joints, {} substep(s) x {} iterations, "
+            "dt {} s, sleeping off",
+            bodies_, joints_, s.substeps, s.solverIterations, dt_);
     }
     int bodies() const { return bodies_; }
     int joints() const { return joints_; }
@@ -358,11 +359,11 @@ private:
     }
 
     static bool SameHp(const Player::Hp& a, const Player::Hp& b) {
-        return a.main == b.main && a.head == b.head && a.rightHand == b.rightHand && a.leftHand == b.leftHand &&
-               a.rightForearm == b.rightForearm && a.leftForearm == b.leftForearm &&
-               a.rightUpperArm == b.rightUpperArm && a.leftUpperArm == b.leftUpperArm &&
-               a.rightLeg == b.rightLeg && a.leftLeg == b.leftLeg && a.rightFoot == b.rightFoot &&
-               a.leftFoot == b.leftFoot;
+        return a.main == b.main && a.head == b.head && a.rightHand == b.rightHand &&
+               a.leftHand == b.leftHand && a.rightForearm == b.rightForearm &&
+               a.leftForearm == b.leftForearm && a.rightUpperArm == b.rightUpperArm &&
+               a.leftUpperArm == b.leftUpperArm && a.rightLeg == b.rightLeg && a.leftLeg == b.leftLeg &&
+               a.rightFoot == b.rightFoot && a.leftFoot == b.leftFoot;
     }
 
     DuelHarness harness_;

@@ -61,7 +61,10 @@ TEST(AllocationCounter, CountsEachAllocationOnceAndNoFree) {
         {"operator new", [] { ::operator delete(Escape(::operator new(32))); }, 1},
         {"operator new[]", [] { ::operator delete[](Escape(::operator new[](32))); }, 1},
         {"aligned operator new",
-         [] { ::operator delete(Escape(::operator new(64, std::align_val_t{128})), std::align_val_t{128}); }, 1},
+         [] {
+             ::operator delete (Escape(::operator new (64, std::align_val_t{128})), std::align_val_t{128});
+         },
+         1},
         {"btAlignedAlloc", [] { btAlignedFree(Escape(btAlignedAlloc(48, 16))); }, 1},
         {"btAlignedObjectArray reserve",
          [] {

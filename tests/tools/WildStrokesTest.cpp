@@ -113,10 +113,10 @@ TEST(WildLevelSummary, PartsSentAsJsonMergeIntoTheWhole) {
         const LevelSimulator::Result* run;
         WildWatch::StrokeResult watched;
     } runs[] = {{0, &win, Watched(12, 1, false)},
-                {1, &loss, Watched(35, 1, false)},    // too fast
-                {2, &win, Watched(20, 2.5f, false)},  // judged late
-                {3, &loss, Watched(5, 1, true)},      // non-finite
-                {4, &win, Watched(25, 1, false, 3)}}; // the speed clamp acted
+                {1, &loss, Watched(35, 1, false)},     // too fast
+                {2, &win, Watched(20, 2.5f, false)},   // judged late
+                {3, &loss, Watched(5, 1, true)},       // non-finite
+                {4, &win, Watched(25, 1, false, 3)}};  // the speed clamp acted
     WildLevelSummary whole, first, second;
     for (size_t i = 0; i < std::size(runs); ++i) {
         whole.Add(runs[i].stroke, *runs[i].run, runs[i].watched, bounds);

@@ -66,7 +66,8 @@ private:
     float swordSpeed_ = 0.0f;
     float duration_ = 0.0f;
     float drawSeconds_ = 0.0f;
-    // Clamps of the worlds the run has left behind, and the world it steps now (a level load makes a new one).
+    // Clamps of the worlds the run has left behind, and the world it steps now (a level load makes a new
+    // one).
     int earlierWorldsClamps_ = 0;
     const PhysicsWorld* world_ = nullptr;
     int worldSteps_ = 0;
