@@ -58,6 +58,7 @@ constexpr float kSamePointEpsilonSq = 1e-10f;
 constexpr const char* kButtons[] = {"Preview", "Redraw", "Save"};
 constexpr Color kBalanceColour(1.0f, 0.95f, 0.6f);
 constexpr Color kWarningColour(1.0f, 0.3f, 0.25f);
+constexpr Color kStaleGrey(0.62f, 0.62f, 0.62f);
 
 // The editor's overlay: the drawing pane, three texts at the top and three buttons at the bottom.
 const char* kUiTemplate = R"({
@@ -70,7 +71,7 @@ const char* kUiTemplate = R"({
     { "name": "TopPanel", "components": [
         { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 150] },
-        { "type": "Image", "color": [0.05, 0.07, 0.12, 0.8], "raycastTarget": false } ] },
+        { "type": "Image", "color": [0.05, 0.07, 0.12, 0.92], "raycastTarget": false } ] },
     { "name": "BottomPanel", "components": [
         { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 180] },
@@ -514,11 +515,11 @@ void LevelEditor::RefreshTexts() {
     }
     if (Text* t = balanceText_.Get()) {
         t->text = BalanceText();
-        // A warning stands out in bold red; figures of an older stroke are dimmed.
+        // A warning stands out in bold red; figures of an older stroke are greyed.
         t->bold = BalanceWarns();
         t->color = BalanceWarns() ? kWarningColour : kBalanceColour;
         if (BalanceStale())
-            t->color.a = 0.6f;
+            t->color = Color::Lerp(t->color, kStaleGrey, 0.6f);
     }
     if (Text* t = statusText_.Get())
         t->text = status_;
