@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "curves/CurveError.h"
 #include "curves/FiniteInput.h"
 #include "platform/FieldReader.h"
 #include "platform/Log.h"
@@ -94,8 +95,16 @@ void SwordTrajectory::UpdateMesh(TimePoint latest) {
         rootLocal_[i] = transform()->InverseTransformPoint(rootTrajectory_[slot]);
         sampleTimes_[i] = SecondsBetween(oldest, times_[slot]);
     }
-    tipCurve_->Reset(tipLocal_, sampleTimes_, kCurveOrder, false);
-    rootCurve_->Reset(rootLocal_, sampleTimes_, kCurveOrder, false);
+    // The trail's own object lost by the physics (a pose that is not a number) leaves the ribbon as it was.
+    try {
+        tipCurve_->Reset(tipLocal_, sampleTimes_, kCurveOrder, false);
+        rootCurve_->Reset(rootLocal_, sampleTimes_, kCurveOrder, false);
+    } catch (const CurveError& e) {
+        if (!curveErrorLogged_)
+            Log::Exception(e);
+        curveErrorLogged_ = true;
+        return;
+    }
 
     BuildCrossSections(SecondsBetween(oldest, latest));
     BuildIndices();

@@ -141,6 +141,18 @@ TEST_F(SwordTrajectoryTest, ASwordPositionThatIsNotANumberLeavesNoSample) {
     EXPECT_NEAR(Vertices()[Vertices().size() - 2].x, 0.5f, 1e-4f);
 }
 
+TEST_F(SwordTrajectoryTest, ATrailObjectWhosePoseIsNotANumberKeepsItsRibbonAndLogsOnce) {
+    Start(8, 0.1f, 0.02f);
+    Frame(0.02, 0.0f);
+    const std::vector<Vec3> before = Vertices();
+    LogCapture log;
+    trailObject->transform()->SetPosition({NAN, 0, 0});
+    Frame(0.02, 0.5f);
+    Frame(0.02, 0.6f);
+    EXPECT_EQ(Vertices(), before);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
+}
+
 TEST_F(SwordTrajectoryTest, SwordAtRestLongerThanTheBufferHasNoArea) {
     Start(4, 0.2f, 0.02f);
     Frame(0.0, 0.0f);
