@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fighters/LocusData.h"
 #include "fighters/ParticleEffect.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
@@ -15,19 +16,6 @@
 #include "sound/SoundManager.h"
 
 namespace {
-
-// One point of the enemy's stored path as the level text writes it.
-struct StoredPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    JSON_FIELDS(StoredPoint, x, y, z)
-};
-
-struct StoredLocus {
-    std::vector<StoredPoint> points;
-    JSON_FIELDS(StoredLocus, points)
-};
 
 constexpr const char* kStartZaps[] = {"sci-fi_weapon_blaster_laser_boom_zap_03",
                                       "sci-fi_weapon_blaster_laser_boom_zap_08",
@@ -104,15 +92,13 @@ void Level::ReadEnemyLocus() {
     enemyLocusPoints.clear();
     if (locusText_.empty())
         return;
-    StoredLocus stored;
+    LocusData stored;
     std::string error;
-    if (!JsonUtility::FromJson(locusText_, stored, error)) {
+    if (!LocusData::Parse(locusText_, stored, error)) {
         Log::Exception("Level " + gameObject()->name + ": the enemy path does not parse: " + error);
         return;
     }
-    enemyLocusPoints.reserve(stored.points.size());
-    for (const StoredPoint& p : stored.points)
-        enemyLocusPoints.push_back({p.x, p.y, p.z});
+    enemyLocusPoints = std::move(stored.points);
 }
 
 void Level::CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool) {

@@ -385,7 +385,7 @@ void LevelEditor::HandInPreviewCurves() {
     Player* hero = PlayerAt(m, 0);
     Player* enemy = PlayerAt(m, 1);
     std::unique_ptr<ISpline3d> heroCurve =
-        hero ? drawer.MakeLocusSpline(*m->camera, drawer.heroDrawnPoints(), *hero) : nullptr;
+        hero ? drawer.MakeHeroSpline(*m->camera, *hero) : nullptr;
     std::unique_ptr<ISpline3d> enemyCurve =
         enemy ? drawer.MakeLocusSpline(*m->camera, stroke_, *enemy) : nullptr;
     const float step = drawer.settings().splineEvaluateStep;

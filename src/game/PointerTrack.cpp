@@ -31,15 +31,17 @@ Vec2 PointerTrack::PositionAt(long i, double t) const {
 
 void PointerTrack::Read(double t, bool& down, Vec2& position) {
     const long reached = Reached(t);
-    // A release passed since the previous read: if its press's last moment was never the one a read
-    // reached, this read gives that last position and the release waits for the next.
-    for (long j = std::max(previous_ + 1, 1L); j <= reached; ++j) {
+    // Moments passed since the previous read that no read has reached: a press gives its first position,
+    // and a release first gives its press's last position; the frames after go on from there.
+    for (long j = previous_ + 1; j <= reached; ++j) {
         const Moment& m = moments_[static_cast<size_t>(j)];
-        const Moment& before = moments_[static_cast<size_t>(j - 1)];
-        if (!m.down && before.down && j - 1 > previous_) {
-            previous_ = j - 1;
+        const bool pressed = m.down && (j == 0 || !moments_[static_cast<size_t>(j - 1)].down);
+        const bool releasedUnseen = !m.down && j > 0 && moments_[static_cast<size_t>(j - 1)].down &&
+                                    j - 1 > previous_;
+        if (pressed || releasedUnseen) {
+            previous_ = pressed ? j : j - 1;
             down = true;
-            position = before.position;
+            position = moments_[static_cast<size_t>(previous_)].position;
             return;
         }
     }

@@ -9,10 +9,10 @@
 // the next. Read once per frame at any frame rate, it answers the pointer of that moment: between two down
 // moments the position is interpolated, so the frames draw the same shape whatever their length.
 //
-// A frame never misses the end of a press: when the moments since the previous read hold a release, and
-// the press's last position has not been given yet, that read answers the last position (still down) and
-// the release comes with the next read. A stroke therefore always ends where it was drawn to, and a tap
-// shorter than a frame is still a tap.
+// A frame never misses either end of a press: a read after a press moment that no read has met answers the
+// press's first position, and a read after a release whose press's last position has not been given yet
+// answers that last position (still down), the release coming with the next read. A stroke therefore
+// always starts and ends where it was drawn, and a tap shorter than a frame is still a tap.
 class PointerTrack {
 public:
     struct Moment {

@@ -92,10 +92,11 @@ protected:
     }
 
     // Runs the game for frames frames; perFrame runs at the start of each frame.
-    void Run(int frames, std::function<void(int)> perFrame) {
+    void Run(int frames, std::function<void(int)> perFrame, float frameTime = 1.0f / 60.0f) {
         AppOptions options;
         options.headless = true;
         options.frames = frames;
+        options.headlessFrameTime = frameTime;
         options.pointerScript = [&](int frame, bool& down, Vec2& pos) {
             pos = pointerPos;
             down = pointerDown;
@@ -301,6 +302,44 @@ TEST_F(MainLoopTest, PointerDriverDrawsOneStrokePerLevel) {
     EXPECT_EQ(samplesAtRelease, stroke.size());
     ASSERT_GE(outcomes.size(), 2u);  // both alive: failed, replayed, drawn again
 }
+
+// The driver in the game at other frame rates: the same stroke, drawn in the same game time, from its first
+// point to its last.
+class MainLoopFrameRateTest : public MainLoopTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(MainLoopFrameRateTest, PointerDriverDrawsTheSameStrokeInTheSameTime) {
+    const double hz = GetParam();
+    std::vector<Vec2> stroke = StrokeScript::Line({0.3f, 0.5f}, {0.8f, 0.5f}, 12, 540, 960);
+    PointerDriver driver(stroke, 5 * PointerDriver::kPointInterval);
+    std::vector<Vec2> samples;
+    double pressTime = -1.0;
+    double releaseTime = -1.0;
+    Run(static_cast<int>(4 * hz), [&](int) {
+        bool wasDown = pointerDown;
+        driver.Step(main(), pointerDown, pointerPos);
+        if (!wasDown && pointerDown && pressTime < 0.0)
+            pressTime = Time::time();
+        if (wasDown && !pointerDown && releaseTime < 0.0) {
+            releaseTime = Time::time();
+            samples = main().locusDrawer->heroScreenPoints();
+        }
+    }, static_cast<float>(1.0 / hz));
+    ASSERT_GE(releaseTime, 0.0);
+    const double frameTime = 1.0 / hz;
+    EXPECT_GE(releaseTime - pressTime, 12.0 / 60.0 - frameTime - 1e-6);
+    EXPECT_LE(releaseTime - pressTime, 12.0 / 60.0 + frameTime + 1e-6);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front(), stroke.front());
+    EXPECT_EQ(samples.back(), stroke.back());
+    for (size_t i = 1; i < samples.size(); ++i) {
+        EXPECT_FLOAT_EQ(samples[i].y, stroke.front().y);
+        EXPECT_GT(samples[i].x, samples[i - 1].x);
+    }
+    // About one sample a frame.
+    EXPECT_NEAR(static_cast<double>(samples.size()), 11.0 * hz / 60.0 + 1.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MainLoopFrameRateTest, ::testing::Values(30.0, 60.0, 120.0, 240.0));
 
 TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
     // The enemy carries a sword the player does not own; the interstitial is overdue (interval 0).

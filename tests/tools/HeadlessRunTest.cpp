@@ -193,4 +193,30 @@ TEST(HeadlessRun, BadOptionsAreRefusedWithUsage) {
     EXPECT_NE(r.output.find("usage:"), std::string::npos);
 }
 
+TEST(HeadlessRun, FrameRateSetsTheFrameLengthAndJunkIsRefusedWithOneLine) {
+    TempDir data, records;
+    RunResult r = RunGame("--headless --levels 1 --stroke chest --frame-rate 120 --record " + records.str() +
+                          " --data-dir " + data.str());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(LevelLines(r.output).size(), 1u) << r.output;
+    std::vector<std::string> replays;
+    for (const auto& e : std::filesystem::directory_iterator(records.path()))
+        replays.push_back(e.path().string());
+    ASSERT_EQ(replays.size(), 1u);
+    // Recorded at 120 Hz, played back at 30: the same level plays to its end.
+    RunResult replayed = RunGame("--headless --replay " + replays[0] + " --frame-rate 30");
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_EQ(LevelLines(replayed.output).size(), 1u) << replayed.output;
+
+    for (const char* junk : {"fast", "0", "5000"}) {
+        RunResult bad = RunGame(std::string("--headless --frame-rate ") + junk);
+        EXPECT_EQ(bad.exitCode, 2) << junk;
+        EXPECT_EQ(bad.output.rfind(std::string("strokeblade: --frame-rate takes frames per second from 10 to "
+                                               "1000, not '") + junk + "'\n",
+                                   0),
+                  0u)
+            << bad.output;
+    }
+}
+
 }  // namespace

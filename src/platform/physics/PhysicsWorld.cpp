@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -1035,6 +1037,9 @@ int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float ma
     cb.out = &raw;
     btVector3 from = ToBt(origin);
     btVector3 to = ToBt(origin + dir * maxDistance);
+    // The exact convex cast: the default approximation scatters hit points by a few hundredths of a unit
+    // where a ray grazes an edge, and the locus would follow that noise.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     impl_->world.rayTest(from, to, cb);
     for (const RawHit& r : raw) {
         Collider* c = ColliderOf(r.object, r.child);
