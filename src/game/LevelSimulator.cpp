@@ -66,6 +66,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     ObservedHost host(options_.mainScene, options_.fixedStepObserver);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
+    host.stopOnLevelLoadFailure = true;
     PointerDriver driver(stroke);
     AppOptions appOptions;
     appOptions.headless = true;
