@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
     GameHost host;
     host.skipRewardOffers = cmd->headless;
     host.endStuckAds = cmd->headless;
+    host.stopOnLevelLoadFailure = cmd->headless;
     std::unique_ptr<PointerDriver> driver;
     if (!cmd->stroke.empty() && !replay) {
         std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd->stroke, cmd->width, cmd->height);

@@ -74,6 +74,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
+    host.stopOnLevelLoadFailure = true;
     PointerDriver driver(stroke, options_.strokeWait);
     AppOptions appOptions;
     appOptions.headless = true;

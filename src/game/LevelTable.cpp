@@ -63,12 +63,18 @@ int LevelTable::GetLoopCount(int levelIndex) const {
     return levelIndex % n < 0 ? q - 1 : q;
 }
 
+std::string LevelTable::LevelPath(int levelIndex) const {
+    if (levelNames.empty())
+        return "";
+    return "Levels/" + levelNames[static_cast<size_t>(GetActualLevelIndex(levelIndex))];
+}
+
 Level* LevelTable::Instantiate(int levelIndex, Transform* parent) const {
     if (levelNames.empty()) {
         Log::Error("LevelTable: the table has no level names");
         return nullptr;
     }
-    std::string path = "Levels/" + levelNames[static_cast<size_t>(GetActualLevelIndex(levelIndex))];
+    const std::string path = LevelPath(levelIndex);
     if (!Resources::Exists(path)) {
         Log::Error(path);
         return nullptr;

@@ -33,6 +33,8 @@ public:
     int GetActualLevelIndex(int levelIndex) const;
     // How many times the list has been completed: levelIndex / the number of names (0 when there are none).
     int GetLoopCount(int levelIndex) const;
+    // "Levels/" + the name the table gives levelIndex; "" when the table has no names.
+    std::string LevelPath(int levelIndex) const;
     // A copy of the level's template under parent; none (logged with its path) when the resource is missing
     // or has no Level component.
     Level* Instantiate(int levelIndex, Transform* parent) const;

@@ -4,6 +4,7 @@
 
 #include "fighters/BladeMaterialHolder.h"
 #include "game/EnvScene.h"
+#include "game/LevelFileWatch.h"
 #include "platform/App.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
@@ -594,12 +595,7 @@ Routine Main::CoLevel() {
         mainUi->ShowInstruction();
     }
     if (!LoadLevel()) {
-        // Without a level there is nothing to play: say so once and try again shortly, so a designer who
-        // fixes the file sees the game pick it up.
-        if (!loadFailureLogged_)
-            Log::Errorf("Main: level {} could not be loaded; retrying", levelIndex_);
-        loadFailureLogged_ = true;
-        co_await Routine::Seconds(1.0f);
+        co_await CoLevelLoadFailed();
         co_return;
     }
     loadFailureLogged_ = false;
@@ -663,6 +659,24 @@ Routine Main::CoLevel() {
         if (systemService->LastAdShown())
             interstitialTimer_ = 0.0f;
     }
+}
+
+// Without a level there is nothing to play. A headless run has nobody to fix the file: it ends with exit
+// code 1. A windowed one says so once and tries again when the level's file changes, so a designer who fixes
+// it sees the game pick it up.
+Routine Main::CoLevelLoadFailed() {
+    const LevelFileWatch watch(levelTable_ ? &*levelTable_ : nullptr, defaultLevelTableName, levelIndex_);
+    if (stopOnLevelLoadFailure) {
+        Log::Errorf("Main: {} could not be loaded; the run stops", watch.Describe());
+        if (App* app = App::Current())
+            app->RequestQuit(1);
+        for (;;)
+            co_await Routine::NextFrame();  // the run ends after this frame; no other level starts
+    }
+    if (!loadFailureLogged_)
+        Log::Errorf("Main: {} could not be loaded; trying again when the file changes", watch.Describe());
+    loadFailureLogged_ = true;
+    co_await watch.CoWaitForChange();
 }
 
 Routine Main::CoDraw() {

@@ -154,6 +154,8 @@ public:
     std::function<void(bool win)> onLevelFinished;
     // Headless runs have no player to accept or decline a reward offer: they pass it by, as if declined.
     bool skipRewardOffers = false;
+    // Headless runs have nobody to fix a level file that does not load: the run ends with exit code 1.
+    bool stopOnLevelLoadFailure = false;
     // How the last finished level ended.
     Outcome lastOutcome() const { return lastOutcome_; }
     // The last verdict (its outcome is lastOutcome()).
@@ -174,6 +176,7 @@ private:
     Routine CoLevel();
     Routine CoDraw();
     Routine CoPlay();
+    Routine CoLevelLoadFailed();
     Routine CoTryLoadEnvScene();
     void ApplyEnvironmentBackground(const EnvScene& env);
     Routine CoRewarded(RefBool& ret);

@@ -51,9 +51,12 @@ int App::Run(IGameHost& host) {
     }
     while (!quit_ && (options_.frames < 0 || frame_ < options_.frames))
         RunFrame(host);
-    int code = 0;
-    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath))
+    int code = exitCode_;
+    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath)) {
+        if (window_->headless())
+            Log::Error("App: a run without a window draws no frame to write to " + options_.screenshotPath);
         code = 1;
+    }
     host.OnQuit();
     // The audio output is the process's, not this loop's: it is not left held after a run that ended paused.
     if (paused_)

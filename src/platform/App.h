@@ -57,6 +57,11 @@ public:
     // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
     int Run(IGameHost& host);
     void RequestQuit() { quit_ = true; }
+    // Ends the run after this frame with exitCode as the process's (a failure the run cannot get past).
+    void RequestQuit(int exitCode) {
+        quit_ = true;
+        exitCode_ = exitCode;
+    }
     // Game frames run so far (paused polls are not frames).
     int frame() const { return frame_; }
     // Polls of the window so far, paused ones included.
@@ -90,6 +95,7 @@ private:
     int frame_ = 0;
     int polls_ = 0;
     bool quit_ = false;
+    int exitCode_ = 0;
     bool paused_ = false;
     unsigned long long lastTicks_ = 0;
     static App* current_;

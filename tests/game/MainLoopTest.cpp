@@ -1,7 +1,9 @@
 // The level loop's outcomes, run through the real app loop with small test fighters.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <limits>
 #include <memory>
 
@@ -16,6 +18,7 @@
 #include "game/TestContent.h"
 #include "locus/LocusDrawer.h"
 #include "platform/App.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
@@ -211,6 +214,36 @@ TEST_F(MainLoopTest, TheLargestStoredIndexIsClampedAndAWinThereDoesNotOverflow) 
     EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), LevelTable::kMaxLevelIndex);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "level index 2147483647 is past the last one"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "is the last one the game plays; it stays"));
+}
+
+// A window with a designer at it: the level that does not load is reported once, not retried while its file
+// stays as it is (however fast frames come), and loaded once the file is fixed, a second of wall time later.
+TEST_F(MainLoopTest, ALevelThatDoesNotLoadIsReportedOnceAndLoadedWhenItsFileIsFixed) {
+    const std::string good = ReadFile((assets_.path() / "Levels/Duel.json").string()).value();
+    assets_.Write("Levels/Duel.json", "{\"name\": \"Duel\",");
+    LogCapture log;
+    int framesAfterFix = 0;
+    Run(100000, [&](int frame) {
+        if (frame == 600) {
+            EXPECT_EQ(main().level(), nullptr);
+            assets_.Write("Levels/Duel.json", good);
+        }
+        if (frame > 600 && !main().level())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (frame > 600 && main().level() && ++framesAfterFix == 10)
+            App::Current()->RequestQuit();
+    });
+    ASSERT_NE(main().level(), nullptr) << "the fixed file was not picked up";
+    EXPECT_EQ(main().state(), Main::State::Drawing);
+    size_t reports = 0;
+    size_t loaderErrors = 0;
+    for (const LogCapture::Line& line : log.Lines()) {
+        reports += line.message.find("Main: level 1: Levels/Duel.json, named by levelNames[0] of "
+                                     "LevelTables/Test could not be loaded") != std::string::npos;
+        loaderErrors += line.message.rfind("Levels/Duel: ", 0) == 0;
+    }
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(loaderErrors, 1u) << "the unchanged file was loaded again";
 }
 
 TEST_F(MainLoopTest, BothAliveIsAFailAndReplaysTheSameIndex) {

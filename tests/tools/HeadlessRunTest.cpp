@@ -45,15 +45,41 @@ TEST(HeadlessRun, CorruptPreferenceFileIsKeptAsideAndTheGameStarts) {
     EXPECT_TRUE(keptAside) << r.output;
 }
 
-TEST(HeadlessRun, MissingContentIsLoggedAndTheLoopKeepsRunning) {
+// Lines of text that contain what.
+size_t CountLines(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Nobody can fix content in a headless run: one line says what did not load and the run ends with exit 1,
+// without waiting for a frame count or filling the log.
+TEST(HeadlessRun, ALevelThatDoesNotLoadEndsTheRunWithOneLine) {
     TempDir data;
     TempDir assets;
     assets.Write("Scenes/Main.json", R"({"name":"Main","children":[
       {"name":"Game","components":[{"type":"Main","defaultLevelTableName":"Gone","defaultEquipTableName":"Gone"}]}]})");
-    RunResult r = RunGame("--headless --frames 120 --assets " + assets.str() + " --data-dir " + data.str());
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("LevelTables/Gone"), std::string::npos) << r.output;
+    // Waiting for a level that never comes would not end: the timeout says so with exit code 124.
+    const std::string timeout = "timeout 60 " + std::string(STROKEBLADE_BINARY);
+    RunResult r = RunBinary(timeout + " --headless --levels 1 --assets " + assets.str() + " --data-dir " + data.str());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("EquipTables/Gone"), std::string::npos) << r.output;
+    EXPECT_EQ(CountLines(r.output, "Main: level 1: the level table LevelTables/Gone did not load"), 1u)
+        << r.output;
+
+    TempDir broken;
+    std::filesystem::copy(STROKEBLADE_SOURCE_DIR "/assets", broken.path(), std::filesystem::copy_options::recursive);
+    broken.Write("Levels/Level02.json", "{\"name\": \"Level02\", \"components\": [");
+    TempDir data2;
+    data2.Write("prefs.json", R"({"levelIndex":1})");
+    r = RunBinary(timeout + " --headless --levels 3 --stroke none --seed 1 --assets " + broken.str() +
+                  " --data-dir " + data2.str());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string line = "Main: level 2: Levels/Level02.json, named by levelNames[1] of LevelTables/Default";
+    EXPECT_EQ(CountLines(r.output, line), 1u) << r.output;
+    EXPECT_EQ(CountLines(r.output, "Levels/Level02: parse error"), 1u) << r.output;
+    EXPECT_LT(std::filesystem::file_size(data2.path() / "strokeblade.log"), 20000u);
 }
 
 // The JSON line of each finished level, in order.

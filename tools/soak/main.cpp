@@ -184,6 +184,7 @@ int RunSoak(const SoakOptions& o) {
     GameHost host;
     host.skipRewardOffers = true;
     host.endStuckAds = true;
+    host.stopOnLevelLoadFailure = true;
     options.pointerScript = [&](int, bool& down, Vec2& pos) {
         if (Main* main = host.main()) {
             watcher.OnFrame(*main);
