@@ -15,8 +15,9 @@ class PointerDriver {
 public:
     // Drawing time between two stroke points: the frame of the 60 Hz runs the strokes were made for.
     static constexpr double kPointInterval = 1.0 / 60.0;
-    // Time between the moment a level is seen in its drawing phase and the press.
-    static constexpr double kDefaultWait = 10.0 * kPointInterval;
+    // Time between the moment a level is seen in its drawing phase and the press: as long as a player takes
+    // to look before drawing, by which time the fighters have come to rest in their guard.
+    static constexpr double kDefaultWait = 30.0 * kPointInterval;
 
     explicit PointerDriver(std::vector<Vec2> stroke, double waitSeconds = kDefaultWait)
         : track_(StrokeTrack(stroke, waitSeconds)) {}

@@ -130,7 +130,16 @@ std::vector<Vec3> LocusDrawer::ResampleStroke(const std::vector<Vec3>& points, f
     const int count = static_cast<int>(std::min(segments + 1.0f, static_cast<float>(kMaxStrokeSamples)));
     std::vector<Vec3> out = PolylineResampler::Resample(points, count);
     out.back() = points.back();
+    // Snapped to a grid far finer than a pixel (1e-4 u, about 0.02 px), so that the rounding of how the
+    // frames fell on the same stroke cannot tip a close duel one way or the other.
+    for (Vec3& p : out)
+        p = {SnapToGrid(p.x), SnapToGrid(p.y), SnapToGrid(p.z)};
     return out;
+}
+
+float LocusDrawer::SnapToGrid(float v) {
+    constexpr float kGrid = 1e-4f;
+    return std::round(v / kGrid) * kGrid;
 }
 
 std::unique_ptr<ISpline3d> LocusDrawer::BuildCurve(const Camera* camera, const std::vector<Vec3>& points,

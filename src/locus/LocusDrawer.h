@@ -115,6 +115,7 @@ public:
     std::unique_ptr<ISpline3d> MakeHeroSpline(const Camera& camera, const Player& hero);
     // The stroke at even spacing along its path, from its first point to its last, with at most
     // kMaxStrokeSamples points; a step of 0 or less (or a stroke of no length) gives the points as they are.
+    static float SnapToGrid(float v);
     static std::vector<Vec3> ResampleStroke(const std::vector<Vec3>& points, float step);
     static constexpr int kMaxStrokeSamples = 2000;
     // The sword-tip curve of fighter for a stroke of at least two points; none when it cannot be built.

@@ -34,7 +34,7 @@ public:
         // Contact points closer than this count as touching.
         float contactOffset = 0.01f;
         // Seconds a body must stay nearly still before it sleeps (process-wide in Bullet).
-        float sleepTime = 0.5f;
+        float sleepTime = 0.2f;
         // World units per second: a last guard, above every honest speed in play. A body faster than this
         // after an internal step is slowed to it and the clamp is counted (speedClampCount), so a tool can
         // report the solver throwing a body.
