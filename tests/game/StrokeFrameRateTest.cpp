@@ -66,8 +66,9 @@ float DistanceToPolyline(Vec2 p, const std::vector<Vec2>& line) {
 TEST(StrokeDriverTiming, At60HzEveryFrameGetsTheNextPointAsBefore) {
     const std::vector<Vec2> stroke = *StrokeScript::BuiltIn("arc", kWidth, kHeight);
     const Drawn drawn = DrawAt(PointerDriver::StrokeTrack(stroke, PointerDriver::kDefaultWait), 60.0);
-    EXPECT_EQ(drawn.pressFrame, 10);
-    EXPECT_EQ(drawn.releaseFrame, 10 + static_cast<int>(stroke.size()));
+    const int waitFrames = static_cast<int>(std::lround(PointerDriver::kDefaultWait * 60.0));
+    EXPECT_EQ(drawn.pressFrame, waitFrames);
+    EXPECT_EQ(drawn.releaseFrame, waitFrames + static_cast<int>(stroke.size()));
     // Exactly the stroke's points, one per frame, with nothing in between.
     EXPECT_EQ(drawn.points, stroke);
 }

@@ -19,8 +19,10 @@ int main(int argc, char** argv) {
     std::vector<int> levels;
     std::string assets;
     std::string table = "Default";
+    Balancer::Jitter jitter;
     ArgumentParser parser;
-    parser.Text({"--assets"}, "a folder", assets)
+    parser.Integer({"--jitter"}, 0, 1000, jitter.copies)
+        .Text({"--assets"}, "a folder", assets)
         .Text({"--table"}, "a level table name", table)
         .Value({"--level"}, "a level index", [&levels](const std::string& v) {
             long long index = 0;
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
             return true;
         });
     if (!parser.Parse(argc, argv)) {
-        fmt::print(stderr, "usage: strokeblade-balance [--assets DIR] [--table NAME] [--level INDEX]...\n");
+        fmt::print(stderr, "usage: strokeblade-balance [--assets DIR] [--table NAME] [--level INDEX]... [--jitter COPIES]\n");
         return 2;
     }
     Log::SetStderrLevel(LogLevel::Error);
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     Balancer balancer(options);
     bool allWinnable = true;
     for (int index : levels) {
-        Balancer::LevelReport report = balancer.Run(index);
+        Balancer::LevelReport report = balancer.Run(index, jitter);
         fmt::print("{}\n", Balancer::ToJson(report));
         std::fflush(stdout);
         allWinnable = allWinnable && report.wins > 0 && !report.nothingWins;
