@@ -30,8 +30,13 @@
 #include "platform/input/EventSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SdlGlWindow.h"
+#include "platform/sdk/LocalAdMediationSdk.h"
+#include "platform/sdk/LocalAdScreen.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "sound/SoundManager.h"
 #include "support/ScriptedGameTest.h"
 #include "support/TempDir.h"
 #include "ui/ColorSelectionItem.h"
@@ -60,6 +65,33 @@ protected:
     }
 
     NewSwordUi* RewardScreen() { return main().gameObject()->GetComponentInChildren<NewSwordUi>(); }
+    LocalAdScreen* AdScreen() { return host_.sceneRoot()->GetComponentInChildren<LocalAdScreen>(true); }
+    // The middle of the stand-in's banner, in pixels (none shown: off the screen).
+    Vec2 BannerCentre() {
+        LocalAdScreen* ads = AdScreen();
+        Image* bar = ads && ads->BannerShown() ? ads->BannerImage() : nullptr;
+        return bar ? CentreOf(*bar->rectTransform()) : Vec2{-100.0f, -100.0f};
+    }
+    int BannerClicks() {
+        LocalAdScreen* ads = AdScreen();
+        LocalAdMediationSdk* sdk = LocalAdScreen::Sdk();
+        const LocalAdMediationSdk::Banner* b = ads && sdk ? sdk->FindBanner(ads->bannerAdUnitId) : nullptr;
+        return b ? b->clicks : -1;
+    }
+    // Whether a sound channel is busy with the clip.
+    static bool SoundRequested(const std::string& clip) {
+        Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance();
+        for (int i = 0; sound && i < sound->SeChannelCount(); ++i) {
+            if (sound->SeChannel(i)->Busy() && sound->SeChannel(i)->ClipName() == clip)
+                return true;
+        }
+        return false;
+    }
+    // The debug kill takes the enemy before anything is drawn, which wins the level whatever the duel's
+    // balance.
+    void WinByDebugKill() {
+        Do([this] { Fighter(1)->DebugKill(); });
+    }
     static std::string HeldSwordName(Player* p) {
         Sword* s = p ? p->gameObject()->GetComponentInChildren<Sword>() : nullptr;
         return s ? s->gameObject()->name : "";
@@ -184,8 +216,20 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
             offeredSword = s->gameObject()->name;
         return !screen->acceptButton->Loading();
     });
+    std::string offerName;
+    Do([&] { offerName = RewardScreen()->itemNameText ? RewardScreen()->itemNameText->text : ""; });
     Drag({200, 600}, {330, 640}, 6);  // spin the item a little
     Tap([this] { return ScreenPointOf(*RewardScreen()->acceptButton); });
+    bool unlockHeard = false;
+    std::string unlockedCaption;
+    WaitFor([&] {
+        NewSwordUi* screen = RewardScreen();
+        if (screen && screen->Gotten() && SoundRequested("ui_reward_unlock_01")) {
+            unlockHeard = true;
+            unlockedCaption = screen->captionText ? screen->captionText->text : "";
+        }
+        return unlockHeard || main().levelsFinished() >= 1;
+    });
     bool interstitialChecked = true;
     WaitFor([this] { return main().levelsFinished() >= 1 && RewardScreen() == nullptr; });
     Wait(3);
@@ -210,6 +254,9 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_TRUE(rewardScreenSeen);
     EXPECT_TRUE(physicsPausedDuringReward);
     EXPECT_EQ(offeredSword, "Dagger") << "the sword goes before the new colour";
+    EXPECT_EQ(offerName, "NEW SWORD: DAGGER");
+    EXPECT_TRUE(unlockHeard) << "the unlock sound plays when the reward is granted";
+    EXPECT_EQ(unlockedCaption, "UNLOCKED!");
     EXPECT_TRUE(log.Contains("Rewarded Accepted"));
     EXPECT_TRUE(log.Contains("Rewarded Received."));
     EXPECT_TRUE(main().saveData().IsUnlockedSword("Dagger"));
@@ -269,6 +316,7 @@ TEST_F(ScreensFlowTest, ANewColourAloneIsOfferedAsACrystalAndDecliningUnlocksNot
     LogCapture log;
     bool crystalShown = false;
     bool interstitialChecked = false;
+    std::string offerName;
     Wait(30);
     Drag({150, 300}, {400, 600}, 10);
     WaitFor([this] { return main().state() == Main::State::Playing; });
@@ -279,6 +327,7 @@ TEST_F(ScreensFlowTest, ANewColourAloneIsOfferedAsACrystalAndDecliningUnlocksNot
         NewSwordUi* screen = RewardScreen();
         crystalShown = screen->ShownSword() == nullptr && screen->crystal &&
                        screen->crystal->gameObject()->activeInHierarchy();
+        offerName = screen->itemNameText ? screen->itemNameText->text : "";
     });
     Tap([this] { return ScreenPointOf(*RewardScreen()->declineButton); });
     WaitFor([this] { return main().levelsFinished() >= 1; });
@@ -292,9 +341,73 @@ TEST_F(ScreensFlowTest, ANewColourAloneIsOfferedAsACrystalAndDecliningUnlocksNot
     ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
     EXPECT_TRUE(log.Contains("BladeCrystal"));
     EXPECT_TRUE(crystalShown);
+    EXPECT_EQ(offerName, "NEW COLOUR: RED");
     EXPECT_FALSE(log.Contains("Rewarded Accepted"));
     EXPECT_FALSE(main().saveData().IsUnlockedBladeMaterial("RedBlade"));
     EXPECT_TRUE(interstitialChecked) << "a declined offer leaves the interstitial check as usual";
+    EXPECT_EQ(main().levelIndex(), 1);
+}
+
+// Input where it belongs: the stand-in's banner takes the taps on it (none starts the duel, none declines
+// the reward offer under it), and the back key closes the wheel and the reward screen as declining would.
+TEST_F(ScreensFlowTest, TheBannerTakesItsOwnTapsAndTheBackKeyClosesTheScreensAsDecliningWould) {
+    PlayerPrefs::SetInt("levelIndex", 0);  // the enemy carries the default sword in red: a colour offer
+    LogCapture log;
+    bool stillDrawing = false, nothingSampled = false;
+    int clicksAfterTap = 0;
+    std::string saveBeforeWheel, saveAfterBack;
+    bool wheelClosedByBack = false, colourKept = false;
+    bool offerSurvivedBannerTap = false, declinedByBack = false;
+    WaitFor([this] {
+        return main().state() == Main::State::Drawing && main().level() && frame_ > 30 &&
+               AdScreen() && AdScreen()->BannerShown();
+    });
+    Tap([this] { return BannerCentre(); });
+    Wait(3);
+    Do([&] {
+        stillDrawing = main().state() == Main::State::Drawing;
+        nothingSampled = main().locusDrawer->heroDrawnPoints().empty();
+        clicksAfterTap = BannerClicks();
+        saveBeforeWheel = PlayerPrefs::GetString("saveData", "");
+    });
+    OpenWheel();
+    WaitFor([this] { return main().swordSelection() != nullptr; });
+    Wait(3);
+    Tap([this] { return ScreenPointOf(*Color("GreenBlade")->button); });
+    Back();
+    Do([&] {
+        wheelClosedByBack = main().swordSelection() == nullptr && !main().physicsPaused() &&
+                            main().mainUi->Shown();
+        colourKept = main().saveData().UsingBladeMaterialName() == "BlueBlade";
+        saveAfterBack = PlayerPrefs::GetString("saveData", "");
+    });
+    WinByDebugKill();
+    WaitFor([this] { return RewardScreen() != nullptr && RewardScreen()->declineButton; });
+    Wait(5);
+    Tap([this] { return BannerCentre(); });
+    Wait(5);
+    Do([&] { offerSurvivedBannerTap = RewardScreen() != nullptr && !RewardScreen()->Declined(); });
+    Back();
+    WaitFor([this] { return main().levelsFinished() >= 1; });
+    Do([&] {
+        declinedByBack = RewardScreen() == nullptr;
+        App::Current()->RequestQuit();
+    });
+
+    Run(3000, std::make_unique<NullWindow>());
+
+    ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
+    EXPECT_TRUE(stillDrawing) << "a tap on the banner does not start the duel";
+    EXPECT_TRUE(nothingSampled) << "nor draws a stroke";
+    EXPECT_EQ(clicksAfterTap, 1) << "the banner took the tap";
+    EXPECT_TRUE(wheelClosedByBack);
+    EXPECT_TRUE(colourKept) << "the back key picks nothing";
+    EXPECT_EQ(saveAfterBack, saveBeforeWheel) << "and saves nothing";
+    EXPECT_TRUE(offerSurvivedBannerTap) << "a tap on the banner does not decline the offer";
+    EXPECT_TRUE(declinedByBack);
+    EXPECT_FALSE(log.Contains("Rewarded Accepted"));
+    EXPECT_FALSE(main().saveData().IsUnlockedBladeMaterial("RedBlade"));
+    EXPECT_TRUE(log.Contains("InterstitialTimer:")) << "declined: the interstitial check runs as usual";
     EXPECT_EQ(main().levelIndex(), 1);
 }
 
