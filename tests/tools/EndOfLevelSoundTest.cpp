@@ -27,7 +27,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kHum = "hum_electric_light_neon_loop_02";
 
 std::vector<float> ClipSamples(const std::string& name) {
-    std::ifstream in(std::string(STROKEBLADE_SOURCE_DIR) + "/assets/Sounds/" + name + ".wav", std::ios::binary);
+    std::ifstream in(std::string(STROKEBLADE_SOURCE_DIR) + "/assets/Sounds/" + name + ".wav",
+                     std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     AudioDecoder::Result decoded = AudioDecoder::Decode(bytes);
     std::vector<float> out;
@@ -112,8 +113,8 @@ protected:
         Wait(75);
         Do([this, victim] { Fighter(victim)->DebugKill(); });
         WaitFor([this, victim, &endOfLevel] {
-            const bool shown = victim == 1 ? main().mainUi->LevelComplete().IsShown()
-                                           : main().mainUi->LevelFailedShown();
+            const bool shown =
+                victim == 1 ? main().mainUi->LevelComplete().IsShown() : main().mainUi->LevelFailedShown();
             if (shown)
                 endOfLevel = Now();
             return shown;
