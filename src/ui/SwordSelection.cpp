@@ -84,6 +84,7 @@ void SwordSelection::ManualStart(Camera* camera, const IUnlockedItems& saveData,
 }
 
 void SwordSelection::Cancel() {
+    Log::Info("SwordSelection: closed without a choice");
     selectedSwordName_ = equippedSwordName_;
     selectedBladeMaterialName_.clear();
 }
