@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fighters/LocusData.h"
+#include "fighters/Man.h"
 #include "fighters/ParticleEffect.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
@@ -38,6 +39,7 @@ const char* RandomZap() {
 
 void Level::Configure(FieldReader& fields) {
     fields.Read("locusText", locusText_);
+    fields.Read("stumpMaterial", stumpMaterialName_);
 }
 
 void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectCapacity,
@@ -49,6 +51,7 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
                         int newSeVersion) {
     playerSettings = newPlayerSettings;
     seVersion = newSeVersion;
+    stumpMaterial_ = stumpMaterialName_.empty() ? nullptr : Material::Load(stumpMaterialName_);
     if (seVersion == kFullSoundSet)
         PlayStartSounds();
     ReadEnemyLocus();
@@ -144,6 +147,12 @@ Player* Level::ChooseHeroTarget() const {
 }
 
 void Level::ManualFixedUpdate(float deltaTime) {
+    // Cuts made in the last physics step break at the next one: the stumps go on while the limbs still
+    // hang where they were cut.
+    for (Player* p : players) {
+        if (p->man)
+            p->man->LeaveStumpsAtCuts(stumpMaterial_);
+    }
     Player* target = ChooseHeroTarget();
     for (Player* p : players) {
         Player* opponent = p->playable ? target : hero;

@@ -77,6 +77,9 @@ private:
     void UpdateSwordHum(float deltaTime);
 
     std::string locusText_;
+    // Drawn where a limb was cut off.
+    std::string stumpMaterialName_ = "Stump";
+    MaterialPtr stumpMaterial_;
     std::vector<Vec3> enemyLocusPoints;
     Player* hero = nullptr;
     std::vector<Player*> players;

@@ -88,6 +88,7 @@ void NewSwordUi::ShowItem(const std::string& swordPrefab, const MaterialPtr& bla
         GameObject::Destroy(model);
     if (crystal) {
         crystal->gameObject()->SetActive(true);
+        SelectionLook::DrawOnTop(*crystal->gameObject());
         crystal->SetColor(bladeMaterial);
     }
     if (itemNameText)
@@ -138,7 +139,8 @@ Routine NewSwordUi::CoShow(Camera* camera, Oxnar::HyperCasual::SystemService* sy
                 accepted_ = false;
             }
         } else if (Input::GetBackKeyDown()) {
-            OnDownDecline("Back");  // the back key declines, as the decline button does
+            Log::Info("NewSwordUi: declined with the back key");
+            OnDownDecline("Back");  // as the decline button does
         } else {
             ManualUpdate(camera_, Time::deltaTime());
             co_await Routine::NextFrame();

@@ -78,6 +78,7 @@ void CollectParts(const Json& node, std::vector<Part>& out) {
 void SwordIcon::Configure(FieldReader& fields) {
     fields.Read("length", length);
     fields.Read("minWidth", minWidth);
+    fields.Read("widthScale", widthScale);
     fields.Read("glowWidth", glowWidth);
 }
 
@@ -133,14 +134,14 @@ void SwordIcon::Show(const std::string& swordPrefab, const MaterialPtr& bladeMat
         for (const Part& p : parts) {
             if (!p.blade)
                 continue;
-            const float w = std::max(p.width * scale, minWidth);
+            const float w = std::max(p.width * scale * widthScale, minWidth);
             AddPart("Glow", (p.z - middle) * scale, w * (1.0f + glowWidth), p.height * scale + w * glowWidth,
                     {blade.r, blade.g, blade.b, 0.55f});
         }
     }
     for (const Part& p : parts) {
         const Color c = p.blade ? blade : (p.material ? IconColor(*p.material) : Color::White());
-        const float w = std::max(p.width * scale, minWidth);
+        const float w = std::max(p.width * scale * widthScale, minWidth);
         const float h = p.sphere ? w : std::max(p.height * scale, minWidth);
         AddPart(p.sphere ? "Circle" : "White", (p.z - middle) * scale, w, h, c);
     }

@@ -14,6 +14,9 @@ class SwordIcon : public Component {
 public:
     float length = 120.0f;
     float minWidth = 5.0f;
+    // Widths are drawn this many times as wide as the sword's proportions, so a slim blade reads as small
+    // as an icon is.
+    float widthScale = 1.0f;
     // Glow around the blade, as a share of the blade's width; 0 for none.
     float glowWidth = 3.0f;
 
@@ -24,7 +27,7 @@ public:
     // How a material looks on the icon: its colour, brightened by its glow.
     static Color IconColor(const Material& material);
 
-    // Fields: length, minWidth, glowWidth.
+    // Fields: length, minWidth, widthScale, glowWidth.
     void Configure(FieldReader& fields) override;
 
 private:

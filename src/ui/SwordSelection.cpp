@@ -37,6 +37,7 @@ void SwordSelection::Configure(FieldReader& f) {
     f.Read("cursorTapSeconds", cursorTapSeconds);
     f.Read("cursorStepSpeed", cursorStepSpeed);
     f.Read("maxSwordDepth", maxSwordDepth);
+    f.Read("visibleAngle", visibleAngle);
     f.Read("bounciness", bounciness);
     f.ReadRef("canvas", canvas);
     f.ReadRefs("items", items);
@@ -83,6 +84,7 @@ void SwordSelection::ManualStart(Camera* camera, const IUnlockedItems& saveData,
 }
 
 void SwordSelection::Cancel() {
+    Log::Info("SwordSelection: closed without a choice");
     selectedSwordName_ = equippedSwordName_;
     selectedBladeMaterialName_.clear();
 }
@@ -168,6 +170,18 @@ void SwordSelection::TurnWheel(float dt) {
     }
 }
 
+void SwordSelection::ShowItemsInView() {
+    if (!(visibleAngle > 0.0f))
+        return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const float angle = angleRange_ - static_cast<float>(i) * stepAngle + rotation_;
+        GameObject* obj = items[i]->gameObject();
+        const bool inView = std::abs(angle) <= visibleAngle;
+        if (obj->activeSelf() != inView)
+            obj->SetActive(inView);
+    }
+}
+
 void SwordSelection::PlaceInFrontOf(const Camera& camera) {
     const Transform* ct = camera.transform();
     Quat tilt = Quat::AngleAxis(angleX, ct->right()) * Quat::AngleAxis(angleY, ct->up());
@@ -183,6 +197,7 @@ void SwordSelection::ManualUpdate(Camera* camera, float dt) {
         rotationCenter->transform()->SetLocalRotation(Quat::AngleAxis(rotation_, Vec3::Forward()));
         rotationCenter->anchoredPosition = {0.0f, rotationCenterOffset};
     }
+    ShowItemsInView();
     if (camera && camera->transform())
         PlaceInFrontOf(*camera);
     for (SwordSelectionItem* item : items)

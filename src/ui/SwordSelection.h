@@ -52,6 +52,9 @@ public:
     // The farthest a sword model may reach below its grip, in canvas units: longer ones (a spear's shaft)
     // are drawn smaller so they stay clear of what sits under the wheel (0: no limit).
     float maxSwordDepth = 0.0f;
+    // Swords farther than this many degrees from the middle of the wheel are hidden, so a wide screen
+    // shows the same few as a tall one (0: all are shown).
+    float visibleAngle = 0.0f;
     Canvas* canvas = nullptr;
     std::vector<SwordSelectionItem*> items;
     std::vector<ColorSelectionItem*> colorItems;
@@ -109,6 +112,7 @@ private:
     float NextItemRotation(float rotation, int direction) const;
     void TurnWheel(float deltaTime);
     void GlideToStep(float deltaTime);
+    void ShowItemsInView();
     void PlaceInFrontOf(const Camera& camera);
 
     std::string selectedSwordName_;
