@@ -66,9 +66,10 @@ btVector3 FallbackInertia(float mass) {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    // Replaced whole by ResetBroadphase, so that none of its counters or tree carry over.
+    std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
     btSequentialImpulseConstraintSolver solver;
-    FixedStepWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    FixedStepWorld world{&dispatcher, broadphase.get(), &solver, &configuration};
     // Length of one internal step, for the joints' break impulses.
     float substep = 0.005f;
 };
@@ -119,8 +120,8 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
     impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
-    // Overlapping pairs and contact manifolds are solved in an order fixed by the bodies, not by the history
-    // of the broadphase tree.
+    // Overlapping pairs, and so contacts and islands, are taken in an order fixed by the bodies rather than
+    // by the broadphase tree's history, so the same duel plays the same however long the fighters rested.
     impl_->world.getDispatchInfo().m_deterministicOverlappingPairs = true;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
@@ -254,8 +255,10 @@ void PhysicsWorld::ResetBroadphase() {
     }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         world.removeCollisionObject(it->object);
-    // A fresh tree: the next step finds every pair anew, in the order the objects were added.
-    world.setBroadphase(world.getBroadphase());
+    // A fresh broadphase: the next step finds every pair anew, in the order the objects are added.
+    auto fresh = std::make_unique<btDbvtBroadphase>();
+    world.setBroadphase(fresh.get());
+    impl_->broadphase = std::move(fresh);
     for (const Entry& e : entries) {
         if (auto* body = btRigidBody::upcast(e.object)) {
             world.addRigidBody(body, e.group, e.mask);
