@@ -289,10 +289,15 @@ TEST_F(LevelEditorRun, ASaveThatFailsWritesNothingAndSaysSo) {
 }
 
 TEST_F(LevelEditorRun, NewLevelFromATemplateJoinsTheTableAndOpensInTheEditor) {
+    std::string error;
+    // The new level joins the end of the table.
+    std::optional<Json> before = ParseJson(*ReadFile(assets() + "/LevelTables/Default.json"), error);
+    ASSERT_TRUE(before && before->contains("levelNames")) << error;
     BinaryRun r = RunGame("--new-level Level99 --from Level03 --table Default --assets " + assets());
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::string error;
-    EXPECT_EQ(LevelFile::IndexInTable(assets(), "Default", "Level99", error), 14) << error;
+    EXPECT_EQ(LevelFile::IndexInTable(assets(), "Default", "Level99", error),
+              static_cast<int>((*before)["levelNames"].size()))
+        << error;
     std::optional<LevelFile> made = LevelFile::Load(assets(), "Level99", error);
     ASSERT_TRUE(made) << error;
     EXPECT_EQ(made->json["name"], "Level99");
