@@ -614,9 +614,9 @@ protected:
         host_.sceneRoot()->GetComponentsInChildren<Graphic>(graphics);
         for (Graphic* g : graphics) {
             GameObject* obj = g->gameObject();
-            const bool pressable =
-                obj->GetComponent<DownButton>() || obj->GetComponent<Oxnar::HyperCasual::RewardButton>() ||
-                obj->GetComponent<Button>();
+            const bool pressable = obj->GetComponent<DownButton>() ||
+                                   obj->GetComponent<Oxnar::HyperCasual::RewardButton>() ||
+                                   obj->GetComponent<Button>();
             if (!pressable || !g->enabled || !g->raycastTarget || g->GetComponentInParent<LocalAdScreen>())
                 continue;
             const Rect r = ScreenRectOf(*g->rectTransform());
