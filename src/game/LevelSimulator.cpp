@@ -10,10 +10,10 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "platform/sdk/SdkRegistry.h"
 #include "platform/input/EventSystem.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/sdk/SdkRegistry.h"
 
 const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
     switch (outcome) {

@@ -14,6 +14,12 @@ void LevelComplete::Configure(FieldReader& fields) {
     fields.Read("soundName", soundName);
 }
 
+void LevelComplete::OnCreated() {
+    Hide();
+    if (SoundManager* sound = SoundManager::Instance(); sound && !soundName.empty())
+        sound->Preload(soundName);
+}
+
 void LevelComplete::Show() {
     if (!shown_ && !soundName.empty()) {
         if (SoundManager* sound = SoundManager::Instance())

@@ -22,7 +22,8 @@ public:
 
     // Fields: image (object path with a Graphic), soundName.
     void Configure(FieldReader& fields) override;
-    void OnCreated() override { Hide(); }
+    // Hidden; its sound starts loading, so it plays the moment the picture first appears.
+    void OnCreated() override;
 
 private:
     void SetShown(bool shown);

@@ -18,8 +18,8 @@ class Instruction;
 }
 
 // The in-game overlay: level number, sword-select button (drawn with the equipped sword), instruction,
-// level-complete picture, and the black frame with the level-failed picture over it. It also remembers what it was asked to show, so it reads the same with or without its elements
-// (tests and tools run it bare).
+// level-complete picture, and the black frame with the level-failed picture over it. It also remembers what
+// it was asked to show, so it reads the same with or without its elements (tests and tools run it bare).
 class MainUi : public Component {
 public:
     float blackFrameSpeed = 1.0f;

@@ -119,6 +119,8 @@ Routine NewSwordUi::CoShow(Camera* camera, Oxnar::HyperCasual::SystemService* sy
     if (canvas)
         canvas->worldCamera = camera;
     ShowItem(swordPrefab, bladeMaterial);
+    if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance(); sound && !unlockSoundName.empty())
+        sound->Preload(unlockSoundName);  // ready by the time the reward is granted
     swordAngularVelocity_ = {0.2f, 0.2f, 0.2f};
     swordRotation_ = Quat::AngleAxis(45.0f, Vec3::Forward());
     if (acceptButton)

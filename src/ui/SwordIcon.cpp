@@ -96,7 +96,8 @@ void SwordIcon::Clear() {
     }
 }
 
-void SwordIcon::AddPart(const std::string& sprite, float centre, float width, float height, const Color& color) {
+void SwordIcon::AddPart(const std::string& sprite, float centre, float width, float height,
+                        const Color& color) {
     GameObject* obj = GameObject::Create(kPartName, transform());
     RectTransform* r = obj->AddComponent<RectTransform>();
     r->anchorMin = r->anchorMax = {0.5f, 0.5f};

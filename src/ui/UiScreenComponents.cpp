@@ -7,9 +7,9 @@
 #include "ui/LevelComplete.h"
 #include "ui/LevelIndexView.h"
 #include "ui/MainUi.h"
-#include "ui/SwordIcon.h"
 #include "ui/NewSwordUi.h"
 #include "ui/RewardButton.h"
+#include "ui/SwordIcon.h"
 #include "ui/SwordSelection.h"
 #include "ui/SwordSelectionItem.h"
 

@@ -58,6 +58,7 @@
 #include "ui/NewSwordUi.h"
 #include "ui/RewardButton.h"
 #include "ui/SelectionLook.h"
+#include "ui/SwordIcon.h"
 #include "ui/SwordSelection.h"
 #include "ui/SwordSelectionItem.h"
 
@@ -185,7 +186,7 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     LogCapture log;
     float rotationBeforeDrag = 0.0f, speedAfterDrag = 0.0f;
     bool lockedPickRefused = false, colourKeptOpen = false, heroReequippedAtOnce = false;
-    std::string savedAfterPick, heroSwordAfterPick;
+    std::string savedAfterPick, heroSwordAfterPick, iconAfterPick;
     bool rewardScreenSeen = false, physicsPausedDuringReward = false;
     std::string offeredSword;
 
@@ -211,6 +212,7 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     Tap([this] { return ScreenPointOf(*Item("Katana")->button); });
     Do([&] {
         heroSwordAfterPick = HeldSwordName(Fighter(0));
+        iconAfterPick = main().mainUi->swordIcon ? main().mainUi->swordIcon->ShownPrefab() : "";
         heroReequippedAtOnce = main().swordSelection() == nullptr;
         savedAfterPick = PlayerPrefs::GetString("saveData", "");
     });
@@ -261,6 +263,7 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_TRUE(colourKeptOpen);
     EXPECT_TRUE(heroReequippedAtOnce);
     EXPECT_EQ(heroSwordAfterPick, "Katana");
+    EXPECT_EQ(iconAfterPick, "Swords/Katana") << "the sword button shows the sword now held";
     EXPECT_NE(savedAfterPick.find("\"usingSwordName\": \"Katana\""), std::string::npos) << savedAfterPick;
     EXPECT_NE(savedAfterPick.find("\"usingBladeMaterialName\": \"GreenBlade\""), std::string::npos)
         << savedAfterPick;
@@ -614,9 +617,9 @@ protected:
         host_.sceneRoot()->GetComponentsInChildren<Graphic>(graphics);
         for (Graphic* g : graphics) {
             GameObject* obj = g->gameObject();
-            const bool pressable =
-                obj->GetComponent<DownButton>() || obj->GetComponent<Oxnar::HyperCasual::RewardButton>() ||
-                obj->GetComponent<Button>();
+            const bool pressable = obj->GetComponent<DownButton>() ||
+                                   obj->GetComponent<Oxnar::HyperCasual::RewardButton>() ||
+                                   obj->GetComponent<Button>();
             if (!pressable || !g->enabled || !g->raycastTarget || g->GetComponentInParent<LocalAdScreen>())
                 continue;
             const Rect r = ScreenRectOf(*g->rectTransform());

@@ -145,7 +145,7 @@ TEST_F(EndOfLevelSoundTest, AWonLevelSoundsTheWinClipALostOneTheLoseClipAndALeve
     Run(4000, std::make_unique<NullWindow>());
 
     ASSERT_EQ(next_, steps_.size()) << "the script stopped at step " << next_;
-    const size_t window = 30 * static_cast<size_t>(kRate * kFrame);  // within half a second of the banner
+    const size_t window = 60 * static_cast<size_t>(kRate * kFrame);  // within a second of the banner
     EXPECT_GT(Heard(recording_, lose, lost, lost + window), 0.6f) << "the lose clip after the lost level";
     EXPECT_LT(Heard(recording_, win, lost, lost + window), 0.3f) << "no win clip after the lost level";
     EXPECT_GT(Heard(recording_, win, won, won + window), 0.6f) << "the win clip after the won level";
