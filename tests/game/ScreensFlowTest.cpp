@@ -69,13 +69,13 @@ constexpr const char* kSaveWithKatanaAndGreen =
     R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","GreenBlade"],)"
     R"("unlockedHelmetNames":[]})";
 
-// The real game under a pointer script, from the third level with the katana and green unlocked.
+// The real game under a pointer script, from the second level with the katana and green unlocked.
 class ScreensFlowTest : public ScriptedGameTest {
 protected:
     void SetUp() override {
         ScriptedGameTest::SetUp();
         PlayerPrefs::SetString("saveData", kSaveWithKatanaAndGreen);
-        PlayerPrefs::SetInt("levelIndex", 2);  // the enemy carries a dagger in red
+        PlayerPrefs::SetInt("levelIndex", 1);  // the enemy carries a dagger in red
         PlayerPrefs::Save();
     }
 
@@ -282,7 +282,7 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_EQ(main().saveData().UsingSwordName(), equipOnGet ? "Dagger" : "Katana");
     EXPECT_NE(PlayerPrefs::GetString("saveData", "").find("Dagger"), std::string::npos);
     EXPECT_FALSE(interstitialChecked) << "no interstitial check after a received reward";
-    EXPECT_EQ(main().levelIndex(), 3);
+    EXPECT_EQ(main().levelIndex(), 2);
     EXPECT_FALSE(main().physicsPaused());
     EXPECT_TRUE(main().mainUi->Shown());
 }
