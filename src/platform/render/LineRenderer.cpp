@@ -82,6 +82,7 @@ void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVerte
 
 void LineRenderer::Configure(FieldReader& fields) {
     fields.Read("enabled", enabled);
+    fields.Read("depthTest", depthTest);
     fields.Read("useWorldSpace", useWorldSpace);
     fields.Read("startWidth", startWidth);
     fields.Read("endWidth", endWidth);

@@ -16,10 +16,12 @@ struct LineVertex {
 // A polyline drawn as a flat ribbon that turns to face the camera. Widths run from startWidth at the first
 // point to endWidth at the last, by distance along the line; colours likewise from startColor to endColor,
 // multiplied by the material's colour. Points are world positions, or local to the object when
-// useWorldSpace is off.
+// useWorldSpace is off. With depthTest off the line shows over everything in the world, drawn after it (a
+// stroke being drawn stays visible where the ground or a body would hide its points).
 class LineRenderer : public Component {
 public:
     bool enabled = true;
+    bool depthTest = true;
     bool useWorldSpace = true;
     float startWidth = 0.1f;
     float endWidth = 0.1f;
@@ -47,7 +49,7 @@ public:
     void BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out) const;
 
     // Fields: positions (array of [x,y,z]), useWorldSpace, startWidth, endWidth, widthMultiplier, startColor,
-    // endColor, color (both), material, sortingOrder, enabled.
+    // endColor, color (both), material, sortingOrder, enabled, depthTest.
     void Configure(FieldReader& fields) override;
 
 private:
