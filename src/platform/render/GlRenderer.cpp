@@ -514,7 +514,7 @@ void GlRenderer::AppendDrawables(const Matrix4x4& viewProj, UiVertexList& out) {
             continue;
         const Material* m = mesh->DrawMaterial();
         const Color base = m ? m->color : Color::White();
-        const float k = lighting.trailStrength * (m ? 1.0f + 0.5f * std::min(m->emission, 2.0f) : 1.0f);
+        const float k = lighting.trailStrength * (m ? 1.0f + 0.25f * std::min(m->emission, 2.0f) : 1.0f);
         const Color color{base.r * k, base.g * k, base.b * k, base.a};
         DrawableCache& cache = DrawableCacheFor(*mesh, color);
         cache.lastUsedFrame = frameIndex_;
