@@ -431,13 +431,15 @@ void GlRenderer::DrawOverlays(int width, int height) {
     DrawCanvases(Canvas::RenderMode::ScreenSpaceOverlay, pixels);
 }
 
-void GlRenderer::AppendLines(const Vec3& cameraPos, bool depthTested, UiVertexList& out) {
+void GlRenderer::AppendLines(const View& view, bool depthTested, UiVertexList& out) {
     float u = 0, v = 0;
     WhiteTexel(u, v);
+    // Points closer than about two pixels on screen add nothing to a line.
+    const float spacing = 2.0f / std::max(view.focalPixels, 1.0f);
     for (const LineRenderer* line : lineRenderers_) {
         if (!line->enabled || line->depthTest != depthTested)
             continue;
-        line->BuildRibbon(cameraPos, ribbon_);
+        line->BuildRibbon(view.position, ribbon_, spacing);
         if (ribbon_.size() < 4)
             continue;
         const float emission = line->sharedMaterial ? line->sharedMaterial->emission : 0.0f;
@@ -561,13 +563,13 @@ void GlRenderer::DrawEffects(const View& view, const Transform& camera) {
     state_.Cull(false);
     state_.Depth(true, false);
     batch_.clear();
-    AppendLines(view.position, true, batch_);
+    AppendLines(view, true, batch_);
     AppendDrawables(view.viewProj, batch_);
     AppendParticles(camera, batch_);
     sprites_.Draw(batch_, view.viewProj, state_);
     // Lines that show over everything come after the whole world.
     batch_.clear();
-    AppendLines(view.position, false, batch_);
+    AppendLines(view, false, batch_);
     if (!batch_.empty()) {
         state_.Depth(false, false);
         sprites_.Draw(batch_, view.viewProj, state_);

@@ -167,7 +167,7 @@ private:
     void DrawTransparent();
     void DrawCanvases(Canvas::RenderMode mode, const Matrix4x4& matrix);
     void DrawOverlays(int width, int height);
-    void AppendLines(const Vec3& cameraPos, bool depthTested, UiVertexList& out);
+    void AppendLines(const View& view, bool depthTested, UiVertexList& out);
     void AppendDrawables(const Matrix4x4& viewProj, UiVertexList& out);
     DrawableCache& DrawableCacheFor(const IDrawableMesh& mesh, const Color& color);
     void BuildDrawable(const IDrawableMesh& mesh, const Color& color, DrawableCache& cache);

@@ -45,8 +45,10 @@ public:
 
     // The ribbon as a triangle strip: two vertices per point (left, right as seen from cameraPosition).
     // out is cleared and refilled, so a reused vector allocates nothing once it has grown. Fewer than two
-    // points give no vertices.
-    void BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out) const;
+    // points give no vertices. With minSpacing above 0, a point nearer to the last one kept than minSpacing
+    // times its distance from the camera is left out (the first and last points always stay): a line
+    // sampled finely need not be drawn finer than the pixels it covers.
+    void BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out, float minSpacing = 0.0f) const;
 
     // Fields: positions (array of [x,y,z]), useWorldSpace, startWidth, endWidth, widthMultiplier, startColor,
     // endColor, color (both), material, sortingOrder, enabled, depthTest.
