@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/Log.h"
-#include "platform/render/Mesh.h"
-#include "platform/render/LevelOfDetail.h"
-#include "platform/render/PrimitiveMesh.h"
 #include "platform/Mathf.h"
+#include "platform/render/LevelOfDetail.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/PrimitiveMesh.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ TEST(RenderMeshTest, OneStretchedCapsuleMeshServesEveryHeight) {
         const float s = PrimitiveMesh::CapsuleStretch(height);
         for (size_t i = 0; i < unit.vertices.size(); ++i) {
             const Vec3 moved = unit.vertices[i].position + Vec3{0, unit.stretch[i] * s, 0};
-            EXPECT_NEAR((moved - tall.vertices[i].position).Magnitude(), 0.0f, 1e-5f) << height << " vertex " << i;
+            EXPECT_NEAR((moved - tall.vertices[i].position).Magnitude(), 0.0f, 1e-5f)
+                << height << " vertex " << i;
             EXPECT_NEAR((unit.vertices[i].normal - tall.vertices[i].normal).Magnitude(), 0.0f, 1e-5f);
         }
         EXPECT_EQ(tall.indices, unit.indices);

@@ -12,7 +12,8 @@ bool GlBloom::Init() {
     if (blurProgram_)
         return true;
     blurProgram_ = GlProgram::Link(GlShaders::kFullScreenVertex, GlShaders::kBlurFragment, "blur");
-    compositeProgram_ = GlProgram::Link(GlShaders::kFullScreenVertex, GlShaders::kCompositeFragment, "composite");
+    compositeProgram_ =
+        GlProgram::Link(GlShaders::kFullScreenVertex, GlShaders::kCompositeFragment, "composite");
     if (!blurProgram_ || !compositeProgram_) {
         Shutdown();
         return false;
@@ -142,7 +143,8 @@ void GlBloom::Blur(const Bloom::Settings& settings, GlState& state) {
     state.UseProgram(blurProgram_);
     state.BindFramebuffer(levels_.fbo);
     state.BindTexture(kLevelsUnit, source_.texture);
-    glUniform2f(blurTexel_, 1.0f / static_cast<float>(source_.width), 1.0f / static_cast<float>(source_.height));
+    glUniform2f(blurTexel_, 1.0f / static_cast<float>(source_.width),
+                1.0f / static_cast<float>(source_.height));
     glUniform1f(blurSpread_, std::max(settings.radius, 0.0f));
     // One pass, one region per level: the levels all read the bright pass, each at its own scale.
     for (int i = 0; i < levelCount_; ++i) {
@@ -168,7 +170,8 @@ void GlBloom::Composite(const Bloom::Settings& settings, GlState& state) {
     state.UseProgram(compositeProgram_);
     BindLevels(state);
     const float radius = std::max(settings.radius, 0.0f);
-    const float atlasWidth = static_cast<float>(levels_.width), atlasHeight = static_cast<float>(levels_.height);
+    const float atlasWidth = static_cast<float>(levels_.width),
+                atlasHeight = static_cast<float>(levels_.height);
     // Per level: its region in texture coordinates (left, width, height) and its vertical tap step; every
     // level counts alike (the wider ones are fainter by their blur).
     float regions[Bloom::kMaxLevels * 3] = {}, steps[Bloom::kMaxLevels] = {};

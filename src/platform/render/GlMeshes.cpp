@@ -18,7 +18,8 @@ void DescribeInstances() {
     const auto stride = static_cast<GLsizei>(sizeof(SurfaceInstance));
     auto attribute = [stride](GLuint location, int size, size_t offset) {
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset));
         glVertexAttribDivisor(location, 1);
     };
     for (GLuint row = 0; row < 3; ++row)
@@ -76,10 +77,11 @@ void GlMeshes::Upload(const PrimitiveMesh& mesh, GpuMesh& g) {
                             {v.normal.x, v.normal.y, v.normal.z},
                             stretch ? mesh.stretch[i] : 0.0f});
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(GpuVertex)), scratch_.data(),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(GpuVertex)),
+                 scratch_.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
                  GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
     g.indexCount = static_cast<int>(mesh.indices.size());
 }
 

@@ -71,11 +71,16 @@ bool FacesCamera(const Matrix4x4& viewProj, const Vec3& a, const Vec3& b, const 
     const Vec3* p[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i) {
         const Vec3& v = *p[i];
-        const float w = viewProj.at(3, 0) * v.x + viewProj.at(3, 1) * v.y + viewProj.at(3, 2) * v.z + viewProj.at(3, 3);
+        const float w =
+            viewProj.at(3, 0) * v.x + viewProj.at(3, 1) * v.y + viewProj.at(3, 2) * v.z + viewProj.at(3, 3);
         if (w <= 1e-6f)
             return true;
-        x[i] = (viewProj.at(0, 0) * v.x + viewProj.at(0, 1) * v.y + viewProj.at(0, 2) * v.z + viewProj.at(0, 3)) / w;
-        y[i] = (viewProj.at(1, 0) * v.x + viewProj.at(1, 1) * v.y + viewProj.at(1, 2) * v.z + viewProj.at(1, 3)) / w;
+        x[i] = (viewProj.at(0, 0) * v.x + viewProj.at(0, 1) * v.y + viewProj.at(0, 2) * v.z +
+                viewProj.at(0, 3)) /
+               w;
+        y[i] = (viewProj.at(1, 0) * v.x + viewProj.at(1, 1) * v.y + viewProj.at(1, 2) * v.z +
+                viewProj.at(1, 3)) /
+               w;
     }
     const float area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     return area < 0.0f;
@@ -105,9 +110,9 @@ bool GlRenderer::Init() {
         Log::Error("GlRenderer: the glow pass is not available; emissive surfaces draw without glow");
     auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     GLuint s = surfaceProgram_;
-    su_ = {u(s, "uViewProj"),        u(s, "uLightDir"),  u(s, "uLightColor"), u(s, "uSkyAmbient"),
-           u(s, "uGroundAmbient"),   u(s, "uCameraPos"), u(s, "uFogColor"),   u(s, "uFogRange"),
-           u(s, "uGlowPerEmission"), u(s, "uCoreWhite"), u(s, "uShadowMap"),  u(s, "uShadowMatrix"),
+    su_ = {u(s, "uViewProj"),        u(s, "uLightDir"),    u(s, "uLightColor"), u(s, "uSkyAmbient"),
+           u(s, "uGroundAmbient"),   u(s, "uCameraPos"),   u(s, "uFogColor"),   u(s, "uFogRange"),
+           u(s, "uGlowPerEmission"), u(s, "uCoreWhite"),   u(s, "uShadowMap"),  u(s, "uShadowMatrix"),
            u(s, "uShadowOn"),        u(s, "uShadowTexel"), u(s, "uShadowBias")};
     glUseProgram(surfaceProgram_);
     glUniform1i(su_.shadowMap, 1);  // texture unit 1
@@ -297,8 +302,8 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     const Vec3 centre = model.Column(3);
     const float radius = Vec3::Scale(half, size).Magnitude();
     const bool seen = SphereVisible(view.planes, centre, radius);
-    const bool casts = shadow && r.castShadows && !material.transparent &&
-                       SphereVisible(shadow->planes, centre, radius);
+    const bool casts =
+        shadow && r.castShadows && !material.transparent && SphereVisible(shadow->planes, centre, radius);
     if (!seen && !casts)
         return;
     // The radius of the round outline (across the axis for capsules and cylinders).
@@ -321,7 +326,8 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
                 const float x = (ndc.x * 0.5f + 0.5f) * view.width, y = (ndc.y * 0.5f + 0.5f) * view.height;
                 // Reaching behind the camera: it may cover anything on screen.
                 const float spread = depth > radius ? radius * view.focalPixels / depth : 1e9f;
-                glowCandidates_.push_back({shape, instance, x, y, spread, depth - radius, depth + radius, pixels, source});
+                glowCandidates_.push_back(
+                    {shape, instance, x, y, spread, depth - radius, depth + radius, pixels, source});
             }
         }
     }
@@ -362,7 +368,8 @@ void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
     }
     // How far the blur spreads a source: four texels either way at each level, the first level at half the
     // picture's size.
-    const float reach = 8.0f * static_cast<float>(1 << bloom.EffectiveLevels()) * std::max(bloom.radius, 0.0f);
+    const float reach =
+        8.0f * static_cast<float>(1 << bloom.EffectiveLevels()) * std::max(bloom.radius, 0.0f);
     for (const GlowCandidate& c : glowCandidates_) {
         const bool hides = !c.source && c.nearDepth < farthest && c.x + c.pixels > minX - reach &&
                            c.x - c.pixels < maxX + reach && c.y + c.pixels > minY - reach &&
@@ -370,12 +377,14 @@ void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
         if (!c.source && !hides)
             continue;
         // Drawn at half the picture's size and blurred: coarse shapes do.
-        const int level = std::min(LevelOfDetail::LevelFor(0.5f * c.round, 2.0f * lighting.detailTolerancePixels), 1);
+        const int level =
+            std::min(LevelOfDetail::LevelFor(0.5f * c.round, 2.0f * lighting.detailTolerancePixels), 1);
         meshes_.Add(meshes_.Primitive(c.shape, level), GlMeshes::kGlowPass, c.instance);
     }
 }
 
-bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight) {
+bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
+                                 int drawHeight) {
     if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, state_))
         return false;
     state_.Cull(true);
@@ -490,7 +499,8 @@ void GlRenderer::BuildDrawable(const IDrawableMesh& mesh, const Color& color, Dr
         const float width = lighting.trailOldestWidth + (1.0f - lighting.trailOldestWidth) * fresh;
         const int first = s * section;
         const int last = std::min(first + section, count) - 1;
-        const float across = last > first ? static_cast<float>(n - first) / static_cast<float>(last - first) : 0.0f;
+        const float across =
+            last > first ? static_cast<float>(n - first) / static_cast<float>(last - first) : 0.0f;
         const Vec3& lead = v[static_cast<size_t>(first)];
         const Vec3 p = lead + (v[static_cast<size_t>(n)] - lead) * width;
         const float strength = fresh * fresh * Mathf::LerpUnclamped(1.0f, lighting.trailRootShare, across);
@@ -535,7 +545,8 @@ void GlRenderer::AppendDrawables(const Matrix4x4& viewProj, UiVertexList& out) {
 
 void GlRenderer::ReleaseStaleDrawables() {
     constexpr int kKeepFrames = 120;
-    std::erase_if(drawables_, [&](const DrawableCache& c) { return frameIndex_ - c.lastUsedFrame > kKeepFrames; });
+    std::erase_if(drawables_,
+                  [&](const DrawableCache& c) { return frameIndex_ - c.lastUsedFrame > kKeepFrames; });
 }
 
 void GlRenderer::AppendParticles(const Transform& camera, UiVertexList& out) {
@@ -681,8 +692,8 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     int drawWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
     int drawHeight = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
     const int samples = quality.EffectiveMsaa();
-    const bool offWindow =
-        (samples > 1 || drawWidth != width || drawHeight != height) && EnsureSceneTarget(drawWidth, drawHeight, samples);
+    const bool offWindow = (samples > 1 || drawWidth != width || drawHeight != height) &&
+                           EnsureSceneTarget(drawWidth, drawHeight, samples);
     if (!offWindow) {
         drawWidth = width;
         drawHeight = height;

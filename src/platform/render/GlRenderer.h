@@ -54,9 +54,9 @@ public:
         float shadowFocusDistance = 9.0f;
         float shadowRadius = 7.0f;
         // Sword trails add their material's colour at this strength (a quarter more per unit of emission)
-        // at their newest end, fading to nothing at the oldest; each older cross-section narrows toward its leading edge (the blade's tip) down
-        // to trailOldestWidth of its width, and the trailing edge (the blade's root) shows trailRootShare
-        // of the leading edge's strength.
+        // at their newest end, fading to nothing at the oldest; each older cross-section narrows toward its
+        // leading edge (the blade's tip) down to trailOldestWidth of its width, and the trailing edge (the
+        // blade's root) shows trailRootShare of the leading edge's strength.
         float trailStrength = 0.5f;
         float trailOldestWidth = 0.2f;
         float trailRootShare = 0.2f;

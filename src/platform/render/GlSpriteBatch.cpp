@@ -86,7 +86,8 @@ bool GlSpriteBatch::Draw(const UiVertexList& vertices, const Matrix4x4& matrix, 
     } else if (used_ == 0) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(used_), static_cast<GLsizeiptr>(bytes), vertices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(used_), static_cast<GLsizeiptr>(bytes),
+                    vertices.data());
     state.DrawTriangles(static_cast<int>(used_ / sizeof(UiVertex)), static_cast<int>(vertices.size()));
     used_ += bytes;
     return true;

@@ -52,7 +52,8 @@ Vec3 Across(const Vec3& tangent, const Vec3& toCamera, const Vec3& previous) {
 }
 }  // namespace
 
-void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out, float minSpacing) const {
+void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out,
+                               float minSpacing) const {
     out.clear();
     int n = positionCount();
     if (n < 2)
