@@ -1,8 +1,9 @@
 // One rendered frame of a duel-sized scene at 540 x 960 through the real renderer on an offscreen GL context:
-// about 40 meshes, an overlay canvas with images and texts, a spark burst and two changing trails. Reports
-// the main thread's CPU time of the frame's draw submission and the heap allocations per frame, which must
-// be 0 in steady state. The baseline is the same scene without the canvas, particles and trails, so the
-// ratio shows what they add. A software rasterizer draws at the swap, which is outside the timing.
+// about 40 meshes, an overlay canvas with images and texts, a spark burst, two changing trails and two
+// glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap allocations per
+// frame, which must be 0 in steady state, and the draw calls. The baseline is the same scene without the
+// canvas, particles, trails and blades, so the ratio shows what they add. A software rasterizer draws at the
+// swap, which is outside the timing.
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,7 @@ struct Stage {
     std::vector<Ribbon*> ribbons;
     ParticleSystem* sparks = nullptr;
     MaterialPtr material = std::make_shared<Material>("Grey", Color{0.6f, 0.6f, 0.6f, 1.0f});
+    MaterialPtr blade = std::make_shared<Material>("BlueBlade", Color{0.2f, 0.5f, 1.0f, 1.0f}, 1.5f);
 
     explicit Stage(bool withExtras) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -128,6 +130,14 @@ struct Stage {
             Ribbon* r = GameObject::Create("Trail")->AddComponent<Ribbon>();
             r->Rebuild(0);
             ribbons.push_back(r);
+        }
+        for (float x : {-0.6f, 0.6f}) {
+            GameObject* b = GameObject::Create("Blade");
+            b->transform()->SetPosition({x, 1.6f, 0});
+            b->transform()->SetRotation(Quat::AngleAxis(x * 40.0f, Vec3::Forward()));
+            MeshRenderer* r = b->AddComponent<MeshRenderer>();
+            r->size = {0.05f, 1.1f, 0.02f};
+            r->SetSharedMaterial(blade);
         }
     }
     ~Stage() {

@@ -102,6 +102,9 @@ void LocusDrawer::AddSample(const Camera* camera, Vec2 screenPosition) {
     heroDrawnPoints_.push_back(PlaneCrossing(ray, kDrawingPlaneZ));
     heroScreenPoints_.push_back(screenPosition);
     if (LineRenderer* line = heroRenderer_.Get()) {
+        // The stroke under the finger shows wherever it is drawn, even where the ground or a body lies in
+        // front of its points.
+        line->depthTest = false;
         const int count = line->positionCount() + 1;
         line->SetPositionCount(count);
         line->SetPosition(count - 1, PlaneCrossing(ray, kShownPlaneZ));
@@ -152,8 +155,12 @@ std::unique_ptr<ISpline3d> LocusDrawer::BuildCurve(const Camera* camera, const s
         return nullptr;
     }
     std::unique_ptr<ISpline3d> spline = MakeLocusSpline(*camera, points, *fighter);
-    if (spline)
+    if (spline) {
         SetLine(line, *spline, settings_.splineEvaluateStep);
+        // A curve is a path in the world: bodies and blades in front of it hide it.
+        if (line)
+            line->depthTest = true;
+    }
     return spline;
 }
 

@@ -32,6 +32,8 @@ TEST_F(LocusTest, AddSampleRecordsOnTheDrawingPlaneAndShowsInFrontOfIt) {
     const Vec3 a = (shown - camPos).Normalized();
     const Vec3 b = (p - camPos).Normalized();
     EXPECT_NEAR(Vec3::Dot(a, b), 1.0f, 1e-6f);
+    // Shown over the world: in front of the drawing plane it may lie under the ground.
+    EXPECT_FALSE(heroLine->depthTest);
 }
 
 TEST_F(LocusTest, StrokeThatNeverCrossesTheEnemyEasesFromTheBladeToTheDrawingPlane) {
@@ -192,6 +194,8 @@ TEST_F(LocusTest, EndSamplesShowsTheCurvesSampledAtTheEvaluateStep) {
         EXPECT_GT(expected.size(), 10u);
         for (size_t i = 0; i < expected.size(); ++i)
             ExpectNear(line->GetPosition(static_cast<int>(i)), expected[i], 1e-6f);
+        // The curves are paths in the world, hidden by what stands in front of them.
+        EXPECT_TRUE(line->depthTest);
     }
 }
 

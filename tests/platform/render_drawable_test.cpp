@@ -81,15 +81,23 @@ protected:
     std::vector<unsigned char> pixels;
 };
 
-TEST_F(RenderDrawableTest, TrailIsAddedInItsColourFadingFromOldToNew) {
+TEST_F(RenderDrawableTest, TrailIsAddedInItsColourFadingAndNarrowingWithAge) {
     Draw();
-    Rgb newest = At({1.8f, 0, 0});
-    Rgb middle = At({0, 0, 0});
-    Rgb oldest = At({-1.8f, 0, 0});
-    EXPECT_GT(newest.b, 0.6f);
+    // Near the leading edge (the first vertex of each section, y = 1).
+    Rgb newest = At({1.8f, 0.8f, 0});
+    Rgb middle = At({0, 0.8f, 0});
+    Rgb oldest = At({-1.8f, 0.9f, 0});
+    EXPECT_GT(newest.b, 0.3f);
     EXPECT_LT(newest.r, newest.b * 0.4f);
-    EXPECT_NEAR(middle.b, newest.b * 0.5f, 0.1f);
+    EXPECT_GT(middle.b, newest.b * 0.3f);
+    EXPECT_LT(middle.b, newest.b * 0.7f);
     EXPECT_LT(oldest.b, 0.1f);
+    // The newest section spans the whole blade, the trailing edge fainter than the leading one; older ones
+    // draw in toward the leading edge.
+    Rgb trailing = At({1.8f, -0.8f, 0});
+    EXPECT_GT(trailing.b, 0.03f);
+    EXPECT_LT(trailing.b, newest.b * 0.6f);
+    EXPECT_LT(At({-1.5f, 0, 0}).b, 0.01f);
     // Nothing beyond it.
     EXPECT_LT(At({0, 1.5f, 0}).b, 0.01f);
     EXPECT_LT(At({2.5f, 0, 0}).b, 0.01f);
@@ -97,27 +105,27 @@ TEST_F(RenderDrawableTest, TrailIsAddedInItsColourFadingFromOldToNew) {
 
 TEST_F(RenderDrawableTest, VerticesFollowTheObjectAndUploadOnlyWithANewVersion) {
     Draw();
-    EXPECT_GT(At({1.8f, 0, 0}).b, 0.6f);
+    EXPECT_GT(At({1.8f, 0.8f, 0}).b, 0.3f);
     // Moved by its transform: no upload needed.
     ribbon->transform()->SetPosition({0, 3, 0});
     Draw();
-    EXPECT_LT(At({1.8f, 0, 0}).b, 0.01f);
-    EXPECT_GT(At({1.8f, 3, 0}).b, 0.6f);
+    EXPECT_LT(At({1.8f, 0.8f, 0}).b, 0.01f);
+    EXPECT_GT(At({1.8f, 3.5f, 0}).b, 0.3f);
     // Changed vertices under the same version keep the uploaded copy...
     ribbon->transform()->SetPosition({0, 0, 0});
     for (Vec3& v : ribbon->vertices)
         v.y -= 3.0f;
     Draw();
-    EXPECT_GT(At({1.8f, 0, 0}).b, 0.6f);
+    EXPECT_GT(At({1.8f, 0.8f, 0}).b, 0.3f);
     // ...and a new version shows the new ones.
     ++ribbon->version;
     Draw();
-    EXPECT_LT(At({1.8f, 0, 0}).b, 0.01f);
-    EXPECT_GT(At({1.8f, -3, 0}).b, 0.6f);
+    EXPECT_LT(At({1.8f, 0.8f, 0}).b, 0.01f);
+    EXPECT_GT(At({1.8f, -2.2f, 0}).b, 0.3f);
     // Switched off: not drawn.
     ribbon->on = false;
     Draw();
-    EXPECT_LT(At({1.8f, -3, 0}).b, 0.01f);
+    EXPECT_LT(At({1.8f, -2.2f, 0}).b, 0.01f);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/Log.h"
+#include "platform/Mathf.h"
+#include "platform/render/LevelOfDetail.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/PrimitiveMesh.h"
 
@@ -105,6 +107,54 @@ TEST(RenderMeshTest, BuiltMeshesRejectTrianglesThatNameMissingVertices) {
     m.Clear();
     EXPECT_EQ(m.vertexCount(), 0);
     EXPECT_NE(Mesh().id(), Mesh().id());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderMeshTest, OneStretchedCapsuleMeshServesEveryHeight) {
+    const PrimitiveMesh unit = PrimitiveMesh::Capsule(1.0f, 12, 3);
+    ASSERT_EQ(unit.stretch.size(), unit.vertices.size());
+    for (float height : {1.0f, 2.5f, 6.0f}) {
+        const PrimitiveMesh tall = PrimitiveMesh::Capsule(height, 12, 3);
+        ASSERT_EQ(tall.vertices.size(), unit.vertices.size());
+        const float s = PrimitiveMesh::CapsuleStretch(height);
+        for (size_t i = 0; i < unit.vertices.size(); ++i) {
+            const Vec3 moved = unit.vertices[i].position + Vec3{0, unit.stretch[i] * s, 0};
+            EXPECT_NEAR((moved - tall.vertices[i].position).Magnitude(), 0.0f, 1e-5f)
+                << height << " vertex " << i;
+            EXPECT_NEAR((unit.vertices[i].normal - tall.vertices[i].normal).Magnitude(), 0.0f, 1e-5f);
+        }
+        EXPECT_EQ(tall.indices, unit.indices);
+    }
+    EXPECT_TRUE(PrimitiveMesh::Sphere().stretch.empty());
+}
+
+TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
+    struct Case {
+        float radius, tolerance;
+        int segments;
+    } cases[] = {
+        {0.5f, 0.6f, 8},      // within the tolerance: the coarsest
+        {5.0f, 0.6f, 8},      // 5 (1 - cos 22.5 deg) = 0.38
+        {15.0f, 0.6f, 12},    // a limb across the duel
+        {60.0f, 0.6f, 24},    // 60 (1 - cos 11.25 deg) = 1.15 > 0.6: the next level
+        {5000.0f, 0.6f, 24},  // nothing is finer than the finest
+        {15.0f, 0.0f, 8},     // no tolerance: not a size to tessellate for
+        {std::nanf(""), 0.6f, 8},
+    };
+    for (const Case& c : cases) {
+        const int level = LevelOfDetail::LevelFor(c.radius, c.tolerance);
+        EXPECT_EQ(LevelOfDetail::Segments(level), c.segments) << c.radius << " px, tolerance " << c.tolerance;
+        if (c.tolerance > 0.0f && c.radius > c.tolerance && level + 1 < LevelOfDetail::kLevels) {
+            const float n = static_cast<float>(LevelOfDetail::Segments(level));
+            EXPECT_LE(c.radius * (1.0f - std::cos(Mathf::Pi / n)), c.tolerance);
+        }
+    }
+    // Each level is a real mesh of its segment count.
+    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), 8u * 4u * 2u * 3u);
+    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Box, 3).indices.size(), 36u);
 }
 
 }  // namespace

@@ -180,6 +180,46 @@ TEST_F(RenderQualityTest, BuiltMeshIsDrawnThroughItsFilterAndFollowsChanges) {
     EXPECT_EQ(empty.face + empty.between, 0);
 }
 
+// Many primitives of one shape draw in one instanced call per pass; what lies outside the view is not drawn
+// at all, and what is far away is drawn with fewer triangles.
+TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
+    auto m = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    auto add = [&](const char* mesh, Vec3 at, float size) {
+        GameObject* o = GameObject::Create("Part");
+        o->transform()->SetPosition(at);
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->size = {size, 2.0f * size, size};
+        r->SetSharedMaterial(m);
+    };
+    window_->Present();
+    const GlRenderer::Counters alone = window_->renderer().lastCounters();
+    for (int i = 0; i < 30; ++i)
+        add("box", {-2.0f + 0.13f * static_cast<float>(i), -2.0f, 0}, 0.1f);
+    window_->Present();
+    const GlRenderer::Counters boxes = window_->renderer().lastCounters();
+    EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the box mesh
+    EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 12);
+    // Far behind the camera and far to the side: nothing more is drawn.
+    add("sphere", {0, 0, -30}, 1.0f);
+    add("sphere", {80, 0, 0}, 1.0f);
+    window_->Present();
+    EXPECT_EQ(window_->renderer().lastCounters().triangles, boxes.triangles);
+    // The same capsule near and far: one call each level, the far one coarser.
+    add("capsule", {0, 0, -8}, 0.5f);
+    window_->Present();
+    const GlRenderer::Counters nearCapsule = window_->renderer().lastCounters();
+    add("capsule", {0, 0, 200}, 0.5f);
+    window_->Present();
+    const GlRenderer::Counters both = window_->renderer().lastCounters();
+    const auto nearTriangles = nearCapsule.triangles - boxes.triangles;
+    const auto farTriangles = both.triangles - nearCapsule.triangles;
+    EXPECT_GT(farTriangles, 0);
+    EXPECT_LT(farTriangles * 3, nearTriangles);
+    EXPECT_EQ(both.drawCalls, nearCapsule.drawCalls + 1);
+}
+
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
 TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     Counts desktop = Draw({2048, 1, 1.0f});

@@ -8,6 +8,9 @@ FrameStats::FrameStats(size_t capacity) : capacity_(capacity) {
     samples_.reserve(capacity);
     renderSamples_.reserve(capacity);
     updateSamples_.reserve(capacity);
+    drawCallSamples_.reserve(capacity);
+    stateChangeSamples_.reserve(capacity);
+    triangleSamples_.reserve(capacity);
 }
 
 void FrameStats::BeginRender() {
@@ -34,11 +37,19 @@ void FrameStats::EndWork() {
     begin_ = renderBegin_ = -1.0;
 }
 
-double FrameStats::Percentile(const std::vector<float>& samples, double fraction) {
+void FrameStats::RecordDraws(int drawCalls, int stateChanges, double triangles) {
+    if (drawCallSamples_.size() >= capacity_)
+        return;
+    drawCallSamples_.push_back(static_cast<float>(drawCalls));
+    stateChangeSamples_.push_back(static_cast<float>(stateChanges));
+    triangleSamples_.push_back(static_cast<float>(triangles));
+}
+
+double FrameStats::Nth(const std::vector<float>& samples, double fraction) {
     if (samples.empty())
         return 0.0;
     std::vector<float> sorted = samples;
     size_t k = static_cast<size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(sorted.size() - 1));
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
-    return static_cast<double>(sorted[k]) * 1000.0;
+    return static_cast<double>(sorted[k]);
 }

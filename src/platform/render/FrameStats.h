@@ -17,6 +17,8 @@ public:
     void BeginRender();
     // After the frame's drawing is submitted, before the swap.
     void EndWork();
+    // The renderer's counts of the frame just submitted (after EndWork).
+    void RecordDraws(int drawCalls, int stateChanges, double triangles);
 
     size_t count() const { return samples_.size(); }
     // Milliseconds; 0 without samples. The fraction is 0.5 for the median.
@@ -26,14 +28,26 @@ public:
     double RenderMedianMs() const { return Percentile(renderSamples_, 0.5); }
     // Everything before the renderer (input, fixed steps, update, routines).
     double UpdateMedianMs() const { return Percentile(updateSamples_, 0.5); }
+    // Median draw calls, GL state changes and triangles per frame.
+    double DrawCallsMedian() const { return Nth(drawCallSamples_, 0.5); }
+    double StateChangesMedian() const { return Nth(stateChangeSamples_, 0.5); }
+    double TrianglesMedian() const { return Nth(triangleSamples_, 0.5); }
 
     static double ThreadCpuSeconds();
 
 private:
-    static double Percentile(const std::vector<float>& samples, double fraction);
+    // The sample at the fraction of the sorted samples; 0 without samples.
+    static double Nth(const std::vector<float>& samples, double fraction);
+    // Of samples in seconds, in milliseconds.
+    static double Percentile(const std::vector<float>& samples, double fraction) {
+        return Nth(samples, fraction) * 1000.0;
+    }
     std::vector<float> samples_;
     std::vector<float> renderSamples_;
     std::vector<float> updateSamples_;
+    std::vector<float> drawCallSamples_;
+    std::vector<float> stateChangeSamples_;
+    std::vector<float> triangleSamples_;
     size_t capacity_;
     double begin_ = -1.0;
     double renderBegin_ = -1.0;

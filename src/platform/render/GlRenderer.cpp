@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "platform/GameObject.h"
@@ -13,7 +12,7 @@
 #include "platform/render/GlProgram.h"
 #include "platform/render/GlShaders.h"
 #include "platform/render/IDrawableMesh.h"
-#include "platform/render/LineRenderer.h"
+#include "platform/render/LevelOfDetail.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
@@ -30,16 +29,61 @@ void SetVec3(GLint loc, const Vec3& v) {
     glUniform3f(loc, v.x, v.y, v.z);
 }
 
-// Rotation columns divided by the scale: turns object-space normals into world space for any axis scale.
-void NormalMatrix(const Quat& rotation, const Vec3& scale, float out[9]) {
+// The instance of a surface: model rows, normal matrix (rotation columns divided by the scale, which turns
+// object-space normals into world space for any axis scale), colour and material parameters.
+SurfaceInstance MakeInstance(const Matrix4x4& model, const Quat& rotation, const Vec3& scale,
+                             const Material& m, float stretch) {
+    SurfaceInstance it{};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col)
+            it.modelRows[row * 4 + col] = model.at(row, col);
+    }
     const Vec3 axes[3] = {rotation * Vec3::Right(), rotation * Vec3::Up(), rotation * Vec3::Forward()};
     for (int c = 0; c < 3; ++c) {
-        float s = scale[c];
-        float inv = std::fabs(s) > 1e-6f ? 1.0f / s : 1e6f;
-        out[c * 3 + 0] = axes[c].x * inv;
-        out[c * 3 + 1] = axes[c].y * inv;
-        out[c * 3 + 2] = axes[c].z * inv;
+        const float s = scale[c];
+        const float inv = std::fabs(s) > 1e-6f ? 1.0f / s : 1e6f;
+        it.normalColumns[c * 3 + 0] = axes[c].x * inv;
+        it.normalColumns[c * 3 + 1] = axes[c].y * inv;
+        it.normalColumns[c * 3 + 2] = axes[c].z * inv;
     }
+    it.color[0] = m.color.r;
+    it.color[1] = m.color.g;
+    it.color[2] = m.color.b;
+    it.color[3] = m.color.a;
+    it.params[0] = m.emission;
+    it.params[1] = Mathf::Clamp01(m.smoothness);
+    it.params[2] = stretch;
+    return it;
+}
+
+// The white texel of the atlas: untextured triangles of the sprite batch.
+void WhiteTexel(float& u, float& v) {
+    const Sprite& white = UiAtlas::Get().white();
+    u = (white.u0 + white.u1) * 0.5f;
+    v = (white.v0 + white.v1) * 0.5f;
+}
+
+// Whether a triangle given in world space faces the camera the way the rasterizer's culling sees it:
+// clockwise in window coordinates. Triangles reaching behind the camera count as facing (the rasterizer
+// clips them).
+bool FacesCamera(const Matrix4x4& viewProj, const Vec3& a, const Vec3& b, const Vec3& c) {
+    float x[3], y[3];
+    const Vec3* p[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const Vec3& v = *p[i];
+        const float w =
+            viewProj.at(3, 0) * v.x + viewProj.at(3, 1) * v.y + viewProj.at(3, 2) * v.z + viewProj.at(3, 3);
+        if (w <= 1e-6f)
+            return true;
+        x[i] = (viewProj.at(0, 0) * v.x + viewProj.at(0, 1) * v.y + viewProj.at(0, 2) * v.z +
+                viewProj.at(0, 3)) /
+               w;
+        y[i] = (viewProj.at(1, 0) * v.x + viewProj.at(1, 1) * v.y + viewProj.at(1, 2) * v.z +
+                viewProj.at(1, 3)) /
+               w;
+    }
+    const float area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    return area < 0.0f;
 }
 
 }  // namespace
@@ -48,148 +92,42 @@ GlRenderer::~GlRenderer() {
     // The GL objects go with the context; Shutdown frees them while it is still current.
 }
 
-GlRenderer::GpuMesh GlRenderer::CreateMeshBuffers() {
-    GpuMesh g;
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ibo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    glBindVertexArray(0);
-    return g;
-}
-
-GlRenderer::GpuMesh GlRenderer::Upload(const PrimitiveMesh& mesh) {
-    GpuMesh g = CreateMeshBuffers();
-    glBindVertexArray(g.vao);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                 mesh.vertices.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
-                 GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    g.indexCount = static_cast<int>(mesh.indices.size());
-    return g;
-}
-
-void GlRenderer::UploadDynamic(const Mesh& mesh, DynamicMesh& d) {
-    const auto& v = mesh.vertices();
-    const auto& n = mesh.normals();
-    bool normals = n.size() == v.size();
-    meshScratch_.clear();
-    for (size_t i = 0; i < v.size(); ++i)
-        meshScratch_.push_back({v[i], normals ? n[i] : Vec3{}});
-    glBindVertexArray(d.gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.gpu.vbo);
-    size_t vbytes = meshScratch_.size() * sizeof(MeshVertex);
-    if (vbytes > d.vertexBytes) {
-        d.vertexBytes = std::max(vbytes, d.vertexBytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertexBytes), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), meshScratch_.data());
-    const auto& t = mesh.triangles();
-    size_t ibytes = t.size() * sizeof(std::uint32_t);
-    if (ibytes > d.indexBytes) {
-        d.indexBytes = std::max(ibytes, d.indexBytes * 2);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indexBytes), nullptr,
-                     GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), t.data());
-    glBindVertexArray(0);
-    d.gpu.indexCount = static_cast<int>(t.size());
-    d.version = mesh.version();
-}
-
-const GlRenderer::GpuMesh* GlRenderer::DynamicMeshFor(const Mesh& mesh) {
-    if (mesh.triangles().empty() || mesh.vertices().empty())
-        return nullptr;
-    auto it = dynamicMeshes_.find(mesh.id());
-    if (it == dynamicMeshes_.end()) {
-        DynamicMesh d;
-        d.gpu = CreateMeshBuffers();
-        d.version = mesh.version() + 1;  // not yet uploaded
-        it = dynamicMeshes_.emplace(mesh.id(), d).first;
-    }
-    DynamicMesh& d = it->second;
-    if (d.version != mesh.version())
-        UploadDynamic(mesh, d);
-    d.lastUsedFrame = frameIndex_;
-    return &d.gpu;
-}
-
-void GlRenderer::ReleaseStaleMeshes() {
-    constexpr int kKeepFrames = 120;
-    for (auto it = dynamicMeshes_.begin(); it != dynamicMeshes_.end();) {
-        if (frameIndex_ - it->second.lastUsedFrame > kKeepFrames) {
-            Release(it->second.gpu);
-            it = dynamicMeshes_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void GlRenderer::Release(GpuMesh& g) {
-    if (g.vao)
-        glDeleteVertexArrays(1, &g.vao);
-    if (g.vbo)
-        glDeleteBuffers(1, &g.vbo);
-    if (g.ibo)
-        glDeleteBuffers(1, &g.ibo);
-    g = {};
-}
-
 bool GlRenderer::Init() {
     if (ready_)
         return true;
     surfaceProgram_ = GlProgram::Link(GlShaders::kSurfaceVertex, GlShaders::kSurfaceFragment, "surface");
     skyProgram_ = GlProgram::Link(GlShaders::kSkyVertex, GlShaders::kSkyFragment, "sky");
-    lineProgram_ = GlProgram::Link(GlShaders::kLineVertex, GlShaders::kLineFragment, "line");
     depthProgram_ = GlProgram::Link(GlShaders::kDepthVertex, GlShaders::kDepthFragment, "depth");
-    if (!surfaceProgram_ || !skyProgram_ || !lineProgram_ || !depthProgram_ || !sprites_.Init()) {
+    glowProgram_ = GlProgram::Link(GlShaders::kSurfaceVertex, GlShaders::kGlowFragment, "glow");
+    awaitProgram_ = GlProgram::Link(GlShaders::kFullScreenVertex, GlShaders::kAwaitFragment, "await");
+    if (!surfaceProgram_ || !skyProgram_ || !depthProgram_ || !glowProgram_ || !awaitProgram_ ||
+        !sprites_.Init()) {
         Shutdown();
         return false;
     }
+    // Without the glow pass blades still draw, only without their glow.
+    if (!bloom_.Init())
+        Log::Error("GlRenderer: the glow pass is not available; emissive surfaces draw without glow");
     auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     GLuint s = surfaceProgram_;
-    su_ = {u(s, "uModel"),        u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uHaloStrength"),
-           u(s, "uColor"),        u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
-           u(s, "uLightDir"),     u(s, "uLightColor"), u(s, "uSkyAmbient"),   u(s, "uGroundAmbient"),
-           u(s, "uCameraPos"),    u(s, "uFogColor"),   u(s, "uFogRange"),     u(s, "uShadowMap"),
-           u(s, "uShadowMatrix"), u(s, "uShadowOn"),   u(s, "uShadowTexel"),  u(s, "uShadowBias")};
+    su_ = {u(s, "uViewProj"),        u(s, "uLightDir"),    u(s, "uLightColor"), u(s, "uSkyAmbient"),
+           u(s, "uGroundAmbient"),   u(s, "uCameraPos"),   u(s, "uFogColor"),   u(s, "uFogRange"),
+           u(s, "uGlowPerEmission"), u(s, "uCoreWhite"),   u(s, "uShadowMap"),  u(s, "uShadowMatrix"),
+           u(s, "uShadowOn"),        u(s, "uShadowTexel"), u(s, "uShadowBias")};
     glUseProgram(surfaceProgram_);
     glUniform1i(su_.shadowMap, 1);  // texture unit 1
+    glUseProgram(awaitProgram_);
+    glUniform1i(u(awaitProgram_, "uShadowMap"), 1);
+    glUniform1i(u(awaitProgram_, "uGlow"), GlBloom::kLevelsUnit);
+    glUniform1f(u(awaitProgram_, "uZero"), 0.0f);
     glUseProgram(0);
-    depthModel_ = u(depthProgram_, "uModel");
     depthViewProj_ = u(depthProgram_, "uViewProj");
+    glowViewProj_ = u(glowProgram_, "uViewProj");
+    glowPerEmission_ = u(glowProgram_, "uGlowPerEmission");
     GLuint k = skyProgram_;
     sky_ = {u(k, "uRight"),  u(k, "uUp"),      u(k, "uForward"), u(k, "uTanHalf"),
             u(k, "uZenith"), u(k, "uHorizon"), u(k, "uGround")};
-    lineViewProj_ = u(lineProgram_, "uViewProj");
-    lineEmission_ = u(lineProgram_, "uEmission");
-
-    box_ = Upload(PrimitiveMesh::Box());
-    sphere_ = Upload(PrimitiveMesh::Sphere());
-    cylinder_ = Upload(PrimitiveMesh::Cylinder());
-    crystal_ = Upload(PrimitiveMesh::Crystal());
-    quad_ = Upload(PrimitiveMesh::Quad());
     glGenVertexArrays(1, &emptyVao_);
-    glGenVertexArrays(1, &lineVao_);
-    glGenBuffers(1, &lineVbo_);
-    glBindVertexArray(lineVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
-                          reinterpret_cast<const void*>(offsetof(LineVertex, color)));
-    glBindVertexArray(0);
     ready_ = true;
     return true;
 }
@@ -197,119 +135,23 @@ bool GlRenderer::Init() {
 void GlRenderer::Shutdown() {
     ReleaseShadowTarget();
     ReleaseSceneTarget();
-    for (GLuint* p : {&surfaceProgram_, &skyProgram_, &lineProgram_, &depthProgram_}) {
+    for (GLuint* p : {&surfaceProgram_, &skyProgram_, &depthProgram_, &glowProgram_, &awaitProgram_}) {
         if (*p)
             glDeleteProgram(*p);
         *p = 0;
     }
-    for (GpuMesh* m : {&box_, &sphere_, &cylinder_, &quad_, &crystal_})
-        Release(*m);
-    for (auto& [key, m] : capsules_)
-        Release(m);
-    capsules_.clear();
-    for (auto& [key, d] : dynamicMeshes_)
-        Release(d.gpu);
-    dynamicMeshes_.clear();
-    ReleaseStaleDrawables(true);
+    meshes_.Shutdown();
+    drawables_.clear();
+    bloom_.Shutdown();
     sprites_.Shutdown();
     if (emptyVao_)
         glDeleteVertexArrays(1, &emptyVao_);
-    if (lineVao_)
-        glDeleteVertexArrays(1, &lineVao_);
-    if (lineVbo_)
-        glDeleteBuffers(1, &lineVbo_);
-    emptyVao_ = lineVao_ = lineVbo_ = 0;
-    lineVboCapacity_ = 0;
+    emptyVao_ = 0;
+    state_.Forget();
     ready_ = false;
 }
 
-const GlRenderer::GpuMesh* GlRenderer::MeshFor(const MeshRenderer& r, Vec3& scale) {
-    PrimitiveMesh::Shape shape = PrimitiveMesh::Shape::Box;
-    if (!PrimitiveMesh::ShapeFromName(r.mesh, shape)) {
-        if (std::find(unknownMeshes_.begin(), unknownMeshes_.end(), r.mesh) == unknownMeshes_.end()) {
-            unknownMeshes_.push_back(r.mesh);
-            Log::Errorf("GlRenderer: unknown mesh '{}' on '{}'; drawing a box", r.mesh, r.gameObject()->name);
-        }
-    }
-    const Vec3& s = r.size;
-    switch (shape) {
-        case PrimitiveMesh::Shape::Box:
-            scale = s;
-            return &box_;
-        case PrimitiveMesh::Shape::Sphere:
-            scale = {s.x, s.x, s.x};
-            return &sphere_;
-        case PrimitiveMesh::Shape::Cylinder:
-            scale = {s.x, s.y, s.x};
-            return &cylinder_;
-        case PrimitiveMesh::Shape::Crystal:
-            scale = {s.x, s.y, s.x};
-            return &crystal_;
-        case PrimitiveMesh::Shape::Quad:
-            scale = {s.x, s.y, 1.0f};
-            return &quad_;
-        case PrimitiveMesh::Shape::Capsule: {
-            scale = {s.x, s.x, s.x};
-            float ratio = s.x > 1e-6f ? std::max(s.y / s.x, 1.0f) : 1.0f;
-            int key = static_cast<int>(std::lround(std::min(ratio, 100.0f) * 100.0f));
-            auto it = capsules_.find(key);
-            if (it == capsules_.end()) {
-                it = capsules_.emplace(key, Upload(PrimitiveMesh::Capsule(static_cast<float>(key) / 100.0f)))
-                         .first;
-            }
-            return &it->second;
-        }
-    }
-    scale = s;
-    return &box_;
-}
-
-void GlRenderer::AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward) {
-    if (!r.enabled)
-        return;
-    Vec3 scale{1, 1, 1};
-    Vec3 offset = r.offset;
-    const GpuMesh* mesh = nullptr;
-    const MeshFilter* filter = r.GetComponent<MeshFilter>();
-    bool built = filter && filter->sharedMesh;
-    if (built) {
-        // A built mesh is drawn as it is, in the object's space.
-        mesh = DynamicMeshFor(*filter->sharedMesh);
-        offset = Vec3{};
-        if (!mesh)
-            return;
-    } else {
-        mesh = MeshFor(r, scale);
-    }
-    const Transform* t = r.transform();
-    Vec3 position = t->position();
-    Quat rotation = t->rotation();
-    Vec3 lossy = t->lossyScale();
-    DrawItem item;
-    item.renderer = &r;
-    MaterialPtr m = r.sharedMaterial();
-    item.material = m ? m.get() : Material::Fallback().get();
-    item.model =
-        Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(offset) * Matrix4x4::Scale(scale);
-    Vec3 full = Vec3::Scale(lossy, scale);
-    NormalMatrix(rotation, full, item.normalMatrix);
-    item.worldSize = {std::fabs(full.x), std::fabs(full.y), std::fabs(full.z)};
-    item.mesh = mesh;
-    item.halo = !built;
-    item.depth = Vec3::Dot(item.model.Column(3) - cameraPos, cameraForward);
-    if (item.material->transparent) {
-        transparent_.push_back(item);
-    } else if (item.material->emission > 0.0f) {
-        emissive_.push_back(item);
-    } else {
-        opaque_.push_back(item);
-    }
-}
-
-void GlRenderer::Collect(const Vec3& cameraPos, const Vec3& cameraForward) {
-    opaque_.clear();
-    emissive_.clear();
-    transparent_.clear();
+void GlRenderer::Collect() {
     meshRenderers_.clear();
     lineRenderers_.clear();
     canvases_.clear();
@@ -324,21 +166,12 @@ void GlRenderer::Collect(const Vec3& cameraPos, const Vec3& cameraForward) {
         for (GameObject* root : roots_)
             CollectObject(root);
     }
-    for (const MeshRenderer* r : meshRenderers_)
-        AddMesh(*r, cameraPos, cameraForward);
-    // Far to near, so blending sees what lies behind; the sorting order decides first.
-    std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.renderer->sortingOrder != b.renderer->sortingOrder)
-            return a.renderer->sortingOrder < b.renderer->sortingOrder;
-        return a.depth > b.depth;
-    });
     // Lines by sorting order, keeping scene order among equals (insertion sort: stable, no allocation).
     for (size_t i = 1; i < lineRenderers_.size(); ++i) {
         LineRenderer* x = lineRenderers_[i];
         size_t j = i;
-        for (; j > 0 && lineRenderers_[j - 1]->sortingOrder > x->sortingOrder; --j) {
+        for (; j > 0 && lineRenderers_[j - 1]->sortingOrder > x->sortingOrder; --j)
             lineRenderers_[j] = lineRenderers_[j - 1];
-        }
         lineRenderers_[j] = x;
     }
     SortCanvases();
@@ -381,138 +214,343 @@ void GlRenderer::CollectComponent(Component* c) {
     }
 }
 
+// Clip-space planes (a, b, c, d with a x + b y + c z + d >= 0 inside) of a view-projection matrix.
+void GlRenderer::MakePlanes(const Matrix4x4& m, float planes[6][4]) {
+    for (int i = 0; i < 3; ++i) {
+        for (int sign = 0; sign < 2; ++sign) {
+            float* p = planes[i * 2 + sign];
+            const float s = sign == 0 ? 1.0f : -1.0f;
+            for (int col = 0; col < 4; ++col)
+                p[col] = m.at(3, col) + s * m.at(i, col);
+            const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (len > 1e-12f) {
+                for (int col = 0; col < 4; ++col)
+                    p[col] /= len;
+            }
+        }
+    }
+}
+
+bool GlRenderer::SphereVisible(const float planes[6][4], const Vec3& c, float radius) {
+    for (int i = 0; i < 6; ++i) {
+        const float* p = planes[i];
+        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius)
+            return false;
+    }
+    return true;
+}
+
+void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View* shadow,
+                            float shadowTexelsPerUnit) {
+    if (!r.enabled)
+        return;
+    MaterialPtr materialPtr = r.sharedMaterial();
+    const Material& material = materialPtr ? *materialPtr : *Material::Fallback();
+    const Transform* t = r.transform();
+    const Vec3 position = t->position();
+    const Quat rotation = t->rotation();
+    const Vec3 lossy = t->lossyScale();
+    const MeshFilter* filter = r.GetComponent<MeshFilter>();
+    if (filter && filter->sharedMesh) {
+        // A built mesh is drawn as it is, in the object's space, on its own.
+        const GlMeshes::GpuMesh* mesh = meshes_.Built(*filter->sharedMesh, frameIndex_);
+        if (!mesh)
+            return;
+        const Matrix4x4 model = Matrix4x4::TRS(position, rotation, lossy);
+        SingleItem item{mesh, MakeInstance(model, rotation, lossy, material, 0.0f), r.sortingOrder,
+                        Vec3::Dot(position - view.position, view.forward), r.castShadows};
+        if (material.emission > 0.0f)
+            anyGlow_ = true;
+        (material.transparent ? transparent_ : built_).push_back(item);
+        return;
+    }
+
+    PrimitiveMesh::Shape shape = PrimitiveMesh::Shape::Box;
+    if (!PrimitiveMesh::ShapeFromName(r.mesh, shape) &&
+        std::find(unknownMeshes_.begin(), unknownMeshes_.end(), r.mesh) == unknownMeshes_.end()) {
+        unknownMeshes_.push_back(r.mesh);
+        Log::Errorf("GlRenderer: unknown mesh '{}' on '{}'; drawing a box", r.mesh, r.gameObject()->name);
+    }
+    const Vec3& s = r.size;
+    Vec3 scale = s;
+    float stretch = 0.0f;
+    // Half extents of the unit shape before scaling, for the bounding sphere.
+    Vec3 half{0.5f, 0.5f, 0.5f};
+    switch (shape) {
+        case PrimitiveMesh::Shape::Sphere:
+            scale = {s.x, s.x, s.x};
+            break;
+        case PrimitiveMesh::Shape::Cylinder:
+        case PrimitiveMesh::Shape::Crystal:
+            scale = {s.x, s.y, s.x};
+            break;
+        case PrimitiveMesh::Shape::Quad:
+            scale = {s.x, s.y, 1.0f};
+            half.z = 0.0f;
+            break;
+        case PrimitiveMesh::Shape::Capsule:
+            scale = {s.x, s.x, s.x};
+            stretch = PrimitiveMesh::CapsuleStretch(s.x > 1e-6f ? std::min(s.y / s.x, 100.0f) : 1.0f);
+            half.y += stretch;
+            break;
+        case PrimitiveMesh::Shape::Box:
+            break;
+    }
+    const Matrix4x4 model =
+        Matrix4x4::TRS(position, rotation, lossy) * Matrix4x4::Translate(r.offset) * Matrix4x4::Scale(scale);
+    const Vec3 full = Vec3::Scale(lossy, scale);
+    const Vec3 size{std::fabs(full.x), std::fabs(full.y), std::fabs(full.z)};
+    const Vec3 centre = model.Column(3);
+    const float radius = Vec3::Scale(half, size).Magnitude();
+    const bool seen = SphereVisible(view.planes, centre, radius);
+    const bool casts =
+        shadow && r.castShadows && !material.transparent && SphereVisible(shadow->planes, centre, radius);
+    if (!seen && !casts)
+        return;
+    // The radius of the round outline (across the axis for capsules and cylinders).
+    const float round = shape == PrimitiveMesh::Shape::Sphere ? 0.5f * std::max({size.x, size.y, size.z})
+                                                              : 0.5f * std::max(size.x, size.z);
+    const float depth = Vec3::Dot(centre - view.position, view.forward);
+    const SurfaceInstance instance = MakeInstance(model, rotation, full, material, stretch);
+    if (seen) {
+        const float pixels = round * view.focalPixels / std::max(depth, 0.05f);
+        GlMeshes::GpuMesh& mesh =
+            meshes_.Primitive(shape, LevelOfDetail::LevelFor(pixels, lighting.detailTolerancePixels));
+        if (material.transparent) {
+            transparent_.push_back({&mesh, instance, r.sortingOrder, depth, false});
+        } else {
+            meshes_.Add(mesh, GlMeshes::kMainPass, instance);
+            const bool source = material.emission > 0.0f;
+            anyGlow_ = anyGlow_ || source;
+            if (gatherGlow_) {
+                Vec3 ndc = view.viewProj.MultiplyPoint(centre);
+                const float x = (ndc.x * 0.5f + 0.5f) * view.width, y = (ndc.y * 0.5f + 0.5f) * view.height;
+                // Reaching behind the camera: it may cover anything on screen.
+                const float spread = depth > radius ? radius * view.focalPixels / depth : 1e9f;
+                glowCandidates_.push_back(
+                    {shape, instance, x, y, spread, depth - radius, depth + radius, pixels, source});
+            }
+        }
+    }
+    if (casts) {
+        const int level =
+            LevelOfDetail::LevelFor(round * shadowTexelsPerUnit, lighting.shadowDetailToleranceTexels);
+        meshes_.Add(meshes_.Primitive(shape, level), GlMeshes::kShadowPass, instance);
+    }
+}
+
+void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit) {
+    meshes_.ClearInstances();
+    transparent_.clear();
+    built_.clear();
+    glowCandidates_.clear();
+    anyGlow_ = false;
+    for (const MeshRenderer* r : meshRenderers_)
+        AddSurface(*r, view, shadow, shadowTexelsPerUnit);
+    // Far to near, so blending sees what lies behind; the sorting order decides first.
+    std::sort(transparent_.begin(), transparent_.end(), [](const SingleItem& a, const SingleItem& b) {
+        if (a.sortingOrder != b.sortingOrder)
+            return a.sortingOrder < b.sortingOrder;
+        return a.depth > b.depth;
+    });
+}
+
+void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
+    // The screen area the glow can reach and the depth of its farthest source.
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, farthest = -1e30f;
+    for (const GlowCandidate& c : glowCandidates_) {
+        if (!c.source)
+            continue;
+        minX = std::min(minX, c.x - c.pixels);
+        maxX = std::max(maxX, c.x + c.pixels);
+        minY = std::min(minY, c.y - c.pixels);
+        maxY = std::max(maxY, c.y + c.pixels);
+        farthest = std::max(farthest, c.farDepth);
+    }
+    // How far the blur spreads a source: four texels either way at each level, the first level at half the
+    // picture's size.
+    const float reach =
+        8.0f * static_cast<float>(1 << bloom.EffectiveLevels()) * std::max(bloom.radius, 0.0f);
+    for (const GlowCandidate& c : glowCandidates_) {
+        const bool hides = !c.source && c.nearDepth < farthest && c.x + c.pixels > minX - reach &&
+                           c.x - c.pixels < maxX + reach && c.y + c.pixels > minY - reach &&
+                           c.y - c.pixels < maxY + reach;
+        if (!c.source && !hides)
+            continue;
+        // Drawn at half the picture's size and blurred: coarse shapes do.
+        const int level =
+            std::min(LevelOfDetail::LevelFor(0.5f * c.round, 2.0f * lighting.detailTolerancePixels), 1);
+        meshes_.Add(meshes_.Primitive(c.shape, level), GlMeshes::kGlowPass, c.instance);
+    }
+}
+
+bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
+                                 int drawHeight) {
+    if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, state_))
+        return false;
+    state_.Cull(true);
+    state_.SetBlend(GlState::Blend::Off);
+    state_.UseProgram(glowProgram_);
+    glUniformMatrix4fv(glowViewProj_, 1, GL_FALSE, view.viewProj.m);
+    glUniform1f(glowPerEmission_, bloom.glowPerEmission);
+    meshes_.DrawPass(GlMeshes::kGlowPass);
+    bloom_.Blur(bloom, state_);
+    return true;
+}
+
+void GlRenderer::AwaitEarlierPasses() {
+    if (!shadowActive_ && !glowed_)
+        return;
+    state_.Viewport(0, 0, 1, 1);
+    state_.Depth(false, false);
+    state_.Cull(false);
+    state_.SetBlend(GlState::Blend::Premultiplied);
+    state_.UseProgram(awaitProgram_);
+    state_.BindTexture(1, shadowActive_ ? shadowTexture_ : 0);
+    if (glowed_) {
+        bloom_.BindLevels(state_);
+    } else {
+        state_.BindTexture(GlBloom::kLevelsUnit, 0);
+    }
+    state_.BindVertexArray(emptyVao_);
+    state_.DrawTriangles(0, 3);
+}
+
 void GlRenderer::DrawCanvases(Canvas::RenderMode mode, const Matrix4x4& matrix) {
-    bool begun = false;
+    batch_.clear();
     for (Canvas* canvas : canvases_) {
         if (canvas->renderMode != mode)
             continue;
         canvasBatcher_.Build(*canvas, uiVertices_);
-        if (uiVertices_.empty())
-            continue;
-        if (!begun) {
-            sprites_.Begin();
-            begun = true;
+        for (UiVertex v : uiVertices_) {
+            v.color = GlSpriteBatch::Premultiply(v.color);
+            batch_.push_back(v);
         }
-        drawCalls_ += sprites_.Draw(uiVertices_, matrix, GlSpriteBatch::Blend::Alpha);
     }
+    sprites_.Draw(batch_, matrix, state_);
 }
 
 void GlRenderer::DrawOverlays(int width, int height) {
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
+    state_.Viewport(0, 0, width, height);
+    state_.Depth(false, false);
+    state_.Cull(false);
     float w = static_cast<float>(std::max(width, 1));
     float h = static_cast<float>(std::max(height, 1));
     Matrix4x4 pixels =
         Matrix4x4::Scale({2.0f / w, 2.0f / h, 1.0f}) * Matrix4x4::Translate({-w * 0.5f, -h * 0.5f, 0});
     DrawCanvases(Canvas::RenderMode::ScreenSpaceOverlay, pixels);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
 }
 
-GlRenderer::DrawableBuffer& GlRenderer::DrawableBufferFor(const IDrawableMesh& mesh) {
-    for (DrawableBuffer& b : drawableBuffers_) {
-        if (b.key == &mesh)
-            return b;
+void GlRenderer::AppendLines(const View& view, bool depthTested, UiVertexList& out) {
+    float u = 0, v = 0;
+    WhiteTexel(u, v);
+    // Points closer than about two pixels on screen add nothing to a line.
+    const float spacing = 2.0f / std::max(view.focalPixels, 1.0f);
+    for (const LineRenderer* line : lineRenderers_) {
+        if (!line->enabled || line->depthTest != depthTested)
+            continue;
+        line->BuildRibbon(view.position, ribbon_, spacing);
+        if (ribbon_.size() < 4)
+            continue;
+        const float emission = line->sharedMaterial ? line->sharedMaterial->emission : 0.0f;
+        const float k = 1.0f + 0.5f * emission;
+        auto vertex = [&](size_t i) {
+            const LineVertex& lv = ribbon_[i];
+            Color c{lv.color.r * k, lv.color.g * k, lv.color.b * k, lv.color.a};
+            return UiVertex{lv.position, u, v, GlSpriteBatch::Premultiply(c)};
+        };
+        // The strip's quads as triangle pairs.
+        for (size_t i = 0; i + 3 < ribbon_.size(); i += 2) {
+            for (size_t n : {i, i + 1, i + 2, i + 2, i + 1, i + 3})
+                out.push_back(vertex(n));
+        }
     }
-    DrawableBuffer b;
-    b.key = &mesh;
-    b.version = mesh.DrawVersion() + 1;  // not yet uploaded
-    glGenVertexArrays(1, &b.vao);
-    glGenBuffers(1, &b.vbo);
-    glBindVertexArray(b.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-    GlSpriteBatch::DescribeVertices();
-    glBindVertexArray(0);
-    drawableBuffers_.push_back(b);
-    return drawableBuffers_.back();
 }
 
-void GlRenderer::UploadDrawable(const IDrawableMesh& mesh, const Color& color, DrawableBuffer& b) {
+GlRenderer::DrawableCache& GlRenderer::DrawableCacheFor(const IDrawableMesh& mesh, const Color& color) {
+    for (DrawableCache& c : drawables_) {
+        if (c.key == &mesh) {
+            if (c.version != mesh.DrawVersion() || !(c.color == color))
+                BuildDrawable(mesh, color, c);
+            return c;
+        }
+    }
+    drawables_.emplace_back();
+    DrawableCache& c = drawables_.back();
+    c.key = &mesh;
+    BuildDrawable(mesh, color, c);
+    return c;
+}
+
+void GlRenderer::BuildDrawable(const IDrawableMesh& mesh, const Color& color, DrawableCache& cache) {
     const std::vector<Vec3>& v = mesh.DrawVertices();
     const std::vector<int>& idx = mesh.DrawIndices();
     const int section = mesh.DrawSectionSize();
-    const int sections = section > 0 ? (static_cast<int>(v.size()) + section - 1) / section : 0;
-    const Sprite& white = UiAtlas::Get().white();
-    const float u = (white.u0 + white.u1) * 0.5f, vv = (white.v0 + white.v1) * 0.5f;
-    uiVertices_.clear();
+    const int count = static_cast<int>(v.size());
+    const int sections = section > 0 ? (count + section - 1) / section : 0;
+    float u = 0, vv = 0;
+    WhiteTexel(u, vv);
+    cache.local.clear();
+    auto vertex = [&](int n) {
+        if (sections <= 1)
+            return UiVertex{v[static_cast<size_t>(n)], u, vv, GlSpriteBatch::Premultiply(color, true)};
+        // Age 0 at the newest section, 1 at the oldest: fainter and narrower toward its leading vertex.
+        const int s = n / section;
+        const float fresh = static_cast<float>(s) / static_cast<float>(sections - 1);
+        const float width = lighting.trailOldestWidth + (1.0f - lighting.trailOldestWidth) * fresh;
+        const int first = s * section;
+        const int last = std::min(first + section, count) - 1;
+        const float across =
+            last > first ? static_cast<float>(n - first) / static_cast<float>(last - first) : 0.0f;
+        const Vec3& lead = v[static_cast<size_t>(first)];
+        const Vec3 p = lead + (v[static_cast<size_t>(n)] - lead) * width;
+        const float strength = fresh * fresh * Mathf::LerpUnclamped(1.0f, lighting.trailRootShare, across);
+        Color c = color;
+        c.a *= strength;
+        return UiVertex{p, u, vv, GlSpriteBatch::Premultiply(c, true)};
+    };
     for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-        for (size_t k = 0; k < 3; ++k) {
-            int n = idx[i + k];
-            if (n < 0 || n >= static_cast<int>(v.size()))
-                break;
-            float fade =
-                sections > 1 ? static_cast<float>(n / section) / static_cast<float>(sections - 1) : 1.0f;
-            Color c = color;
-            c.a *= fade;
-            uiVertices_.push_back({v[static_cast<size_t>(n)], u, vv, c});
-        }
+        const int a = idx[i], b = idx[i + 1], c = idx[i + 2];
+        if (std::min({a, b, c}) < 0 || std::max({a, b, c}) >= count)
+            continue;
+        for (int n : {a, b, c})
+            cache.local.push_back(vertex(n));
     }
-    uiVertices_.resize(uiVertices_.size() / 3 * 3);
-    glBindVertexArray(b.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-    size_t bytes = uiVertices_.size() * sizeof(UiVertex);
-    if (bytes > b.capacity) {
-        b.capacity = std::max(bytes, b.capacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.capacity), nullptr, GL_DYNAMIC_DRAW);
-    }
-    if (bytes > 0)
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uiVertices_.data());
-    b.count = static_cast<int>(uiVertices_.size());
-    b.version = mesh.DrawVersion();
-    b.color = color;
+    cache.version = mesh.DrawVersion();
+    cache.color = color;
 }
 
-void GlRenderer::DrawDrawableMeshes(const Matrix4x4& viewProj) {
-    bool begun = false;
+void GlRenderer::AppendDrawables(const Matrix4x4& viewProj, UiVertexList& out) {
     for (const IDrawableMesh* mesh : drawableMeshes_) {
         const Transform* t = mesh->DrawTransform();
         if (!mesh->DrawEnabled() || !t || mesh->DrawIndices().empty())
             continue;
         const Material* m = mesh->DrawMaterial();
-        Color base = m ? m->color : Color::White();
-        float glow = m ? 1.0f + 0.5f * std::min(m->emission, 2.0f) : 1.0f;
-        float k = lighting.trailStrength * glow;
-        Color color{base.r * k, base.g * k, base.b * k, base.a};
-        DrawableBuffer& b = DrawableBufferFor(*mesh);
-        if (b.version != mesh->DrawVersion() || !(b.color == color))
-            UploadDrawable(*mesh, color, b);
-        b.lastUsedFrame = frameIndex_;
-        if (b.count == 0)
-            continue;
-        if (!begun) {
-            sprites_.Begin();
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            // Two-sided meshes list each triangle in both windings: culling draws each exactly once.
-            glEnable(GL_CULL_FACE);
-            begun = true;
+        const Color base = m ? m->color : Color::White();
+        const float k = lighting.trailStrength * (m ? 1.0f + 0.25f * std::min(m->emission, 2.0f) : 1.0f);
+        const Color color{base.r * k, base.g * k, base.b * k, base.a};
+        DrawableCache& cache = DrawableCacheFor(*mesh, color);
+        cache.lastUsedFrame = frameIndex_;
+        const Matrix4x4 model = Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
+        // Two-sided meshes list each triangle in both windings: only the one facing the camera is kept.
+        for (size_t i = 0; i + 2 < cache.local.size(); i += 3) {
+            UiVertex tri[3] = {cache.local[i], cache.local[i + 1], cache.local[i + 2]};
+            for (UiVertex& vtx : tri)
+                vtx.position = model.MultiplyPoint(vtx.position);
+            if (!FacesCamera(viewProj, tri[0].position, tri[1].position, tri[2].position))
+                continue;
+            out.insert(out.end(), tri, tri + 3);
         }
-        Matrix4x4 mvp = viewProj * Matrix4x4::TRS(t->position(), t->rotation(), t->lossyScale());
-        glUniformMatrix4fv(sprites_.matrixLocation(), 1, GL_FALSE, mvp.m);
-        glBindVertexArray(b.vao);
-        glDrawArrays(GL_TRIANGLES, 0, b.count);
-        ++drawCalls_;
     }
-    glDisable(GL_CULL_FACE);
 }
 
-void GlRenderer::ReleaseStaleDrawables(bool all) {
+void GlRenderer::ReleaseStaleDrawables() {
     constexpr int kKeepFrames = 120;
-    std::erase_if(drawableBuffers_, [&](DrawableBuffer& b) {
-        if (!all && frameIndex_ - b.lastUsedFrame <= kKeepFrames)
-            return false;
-        glDeleteVertexArrays(1, &b.vao);
-        glDeleteBuffers(1, &b.vbo);
-        return true;
-    });
+    std::erase_if(drawables_,
+                  [&](const DrawableCache& c) { return frameIndex_ - c.lastUsedFrame > kKeepFrames; });
 }
 
-void GlRenderer::DrawParticles(const Matrix4x4& viewProj, const Transform& camera) {
-    additive_.clear();
-    blended_.clear();
+void GlRenderer::AppendParticles(const Transform& camera, UiVertexList& out) {
     const Vec3 right = camera.right();
     const Vec3 up = camera.up();
     const Sprite* glow = UiAtlas::Get().FindSprite("Glow");
@@ -522,233 +560,217 @@ void GlRenderer::DrawParticles(const Matrix4x4& viewProj, const Transform& camer
             continue;
         particles_.clear();
         system->CollectParticles(particles_);
-        UiVertexList& out = system->additive ? additive_ : blended_;
         for (const ParticleSystem::Particle& p : particles_) {
-            Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-            const UiVertex a{p.position - r - u, s.u0, s.v0, p.color},
-                b{p.position + r - u, s.u1, s.v0, p.color}, c{p.position + r + u, s.u1, s.v1, p.color},
-                d{p.position - r + u, s.u0, s.v1, p.color};
-            for (const UiVertex& v : {a, b, c, a, c, d})
+            const Color c = GlSpriteBatch::Premultiply(p.color, system->additive);
+            const Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+            const UiVertex a{p.position - r - u, s.u0, s.v0, c}, b{p.position + r - u, s.u1, s.v0, c},
+                d{p.position + r + u, s.u1, s.v1, c}, e{p.position - r + u, s.u0, s.v1, c};
+            for (const UiVertex& v : {a, b, d, a, d, e})
                 out.push_back(v);
         }
     }
-    if (additive_.empty() && blended_.empty())
-        return;
-    sprites_.Begin();
-    drawCalls_ += sprites_.Draw(blended_, viewProj, GlSpriteBatch::Blend::Alpha);
-    drawCalls_ += sprites_.Draw(additive_, viewProj, GlSpriteBatch::Blend::Additive);
 }
 
-void GlRenderer::DrawBackground(const Camera* camera) {
-    if (!camera || camera->clearFlags != Camera::ClearFlags::Skybox)
+void GlRenderer::DrawEffects(const View& view, const Transform& camera) {
+    state_.Cull(false);
+    state_.Depth(true, false);
+    batch_.clear();
+    AppendLines(view, true, batch_);
+    AppendDrawables(view.viewProj, batch_);
+    AppendParticles(camera, batch_);
+    sprites_.Draw(batch_, view.viewProj, state_);
+    // Lines that show over everything come after the whole world.
+    batch_.clear();
+    AppendLines(view, false, batch_);
+    if (!batch_.empty()) {
+        state_.Depth(false, false);
+        sprites_.Draw(batch_, view.viewProj, state_);
+    }
+}
+
+void GlRenderer::DrawBackground(const Camera& camera) {
+    if (camera.clearFlags != Camera::ClearFlags::Skybox)
         return;
-    const Transform* t = camera->transform();
-    float tanY = std::tan(camera->fieldOfView * 0.5f * Mathf::Deg2Rad);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
-    glUseProgram(skyProgram_);
+    const Transform* t = camera.transform();
+    float tanY = std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    state_.Depth(false, false);
+    state_.SetBlend(GlState::Blend::Off);
+    state_.Cull(false);  // the full-screen triangle winds either way
+    state_.UseProgram(skyProgram_);
     SetVec3(sky_.right, t->right());
     SetVec3(sky_.up, t->up());
     SetVec3(sky_.forward, t->forward());
-    glUniform2f(sky_.tanHalf, tanY * camera->aspect(), tanY);
+    glUniform2f(sky_.tanHalf, tanY * camera.aspect(), tanY);
     SetColor3(sky_.zenith, lighting.zenith);
     SetColor3(sky_.horizon, lighting.horizon);
     SetColor3(sky_.ground, lighting.ground);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls_;
-    glDepthMask(GL_TRUE);
+    state_.BindVertexArray(emptyVao_);
+    state_.DrawTriangles(0, 3);
 }
 
-void GlRenderer::SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj) {
-    glUseProgram(surfaceProgram_);
-    glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, viewProj.m);
+void GlRenderer::SetFrameUniforms(const Camera& camera, const View& view, const Matrix4x4& lightViewProj,
+                                  const Bloom::Settings& bloom) {
+    state_.UseProgram(surfaceProgram_);
+    glUniformMatrix4fv(su_.viewProj, 1, GL_FALSE, view.viewProj.m);
     SetVec3(su_.lightDir, lighting.directionToLight.Normalized());
     SetColor3(su_.lightColor, lighting.lightColor);
     SetColor3(su_.skyAmbient, lighting.skyAmbient);
     SetColor3(su_.groundAmbient, lighting.groundAmbient);
-    SetVec3(su_.cameraPos, camera.transform()->position());
+    SetVec3(su_.cameraPos, view.position);
     bool sky = camera.clearFlags == Camera::ClearFlags::Skybox;
     SetColor3(su_.fogColor, sky ? lighting.horizon : camera.backgroundColor);
     glUniform2f(su_.fogRange, lighting.fogStart, lighting.fogEnd);
-}
-
-void GlRenderer::DrawOne(const DrawItem& it, const Matrix4x4& model) {
-    const Material& m = *it.material;
-    glUniformMatrix4fv(su_.model, 1, GL_FALSE, model.m);
-    glUniformMatrix3fv(su_.normalMatrix, 1, GL_FALSE, it.normalMatrix);
-    glUniform4f(su_.color, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1f(su_.emission, m.emission);
-    glUniform1f(su_.smoothness, Mathf::Clamp01(m.smoothness));
-    glBindVertexArray(it.mesh->vao);
-    glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
-}
-
-void GlRenderer::DrawItems(const std::vector<DrawItem>& items, int mode) {
-    if (items.empty())
-        return;
-    glUseProgram(surfaceProgram_);
-    glUniform1i(su_.mode, mode);
-    for (const DrawItem& it : items)
-        DrawOne(it, it.model);
-}
-
-float GlRenderer::HaloDepthScale(float depth) const {
-    if (lighting.haloReferenceDepth <= 0.0f)
-        return 1.0f;
-    return Mathf::Clamp(depth / lighting.haloReferenceDepth, lighting.haloMinScale, 1.0f);
-}
-
-void GlRenderer::DrawHalos() {
-    if (emissive_.empty())
-        return;
-    glUseProgram(surfaceProgram_);
-    glUniform1i(su_.mode, 2);
-    for (int shell = 0; shell < Lighting::kHaloShells; ++shell) {
-        for (const DrawItem& it : emissive_) {
-            if (!it.halo)
-                continue;
-            const float width = lighting.haloWidths[shell] * HaloDepthScale(it.depth);
-            float glow = std::min(it.material->emission, 2.0f);
-            glUniform1f(su_.haloStrength, lighting.haloStrengths[shell] * glow);
-            // Grow each axis by the same world width, however thin the mesh is along it.
-            Vec3 grow;
-            for (int k = 0; k < 3; ++k)
-                grow[k] = 1.0f + 2.0f * width / std::max(it.worldSize[k], 1e-4f);
-            DrawOne(it, it.model * Matrix4x4::Scale(grow));
-        }
-    }
-}
-
-void GlRenderer::DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos) {
-    if (lineRenderers_.empty())
-        return;
-    glUseProgram(lineProgram_);
-    glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, viewProj.m);
-    glBindVertexArray(lineVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
-    for (const LineRenderer* line : lineRenderers_) {
-        if (!line->enabled)
-            continue;
-        line->BuildRibbon(cameraPos, ribbon_);
-        if (ribbon_.empty())
-            continue;
-        size_t bytes = ribbon_.size() * sizeof(LineVertex);
-        if (bytes > lineVboCapacity_) {
-            lineVboCapacity_ = std::max(bytes, lineVboCapacity_ * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVboCapacity_), nullptr,
-                         GL_DYNAMIC_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), ribbon_.data());
-        glUniform1f(lineEmission_, line->sharedMaterial ? line->sharedMaterial->emission : 0.0f);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(ribbon_.size()));
-        ++drawCalls_;
-    }
-}
-
-void GlRenderer::Render(const Camera* camera, int width, int height) {
-    drawCalls_ = 0;
-    ++frameIndex_;
-    bool drawScene = ready_ && camera && camera->transform();
-    const RenderQuality& quality = RenderQuality::Current();
-    SetShadowMapResolution(quality.mainLightShadowmapResolution);
-    GLint windowFbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFbo);
-    float scale = quality.EffectiveRenderScale();
-    int drawWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
-    int drawHeight = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
-    int samples = quality.EffectiveMsaa();
-    bool offWindow = drawScene && (samples > 1 || drawWidth != width || drawHeight != height) &&
-                     EnsureSceneTarget(drawWidth, drawHeight, samples);
-    if (!offWindow) {
-        drawWidth = width;
-        drawHeight = height;
-    }
-    shadowActive_ = false;
-    Vec3 camPos, camForward;
-    Matrix4x4 lightViewProj;
-    if (ready_ && !drawScene)
-        Collect(camPos, Vec3::Forward());  // overlays still show without a camera
-    if (drawScene) {
-        const Transform* ct = camera->transform();
-        camPos = ct->position();
-        camForward = ct->forward();
-        Collect(camPos, camForward);
-        if (shadowResolution_ > 0 && EnsureShadowTarget()) {
-            lightViewProj = LightViewProjection(*camera);
-            DrawShadowMap(lightViewProj);
-            shadowActive_ = true;
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, offWindow ? sceneFbo_ : static_cast<GLuint>(windowFbo));
-    glViewport(0, 0, drawWidth, drawHeight);
-    Color bg = camera ? camera->backgroundColor : Color(0.1f, 0.1f, 0.12f, 1);
-    glDepthMask(GL_TRUE);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!drawScene) {
-        if (ready_)
-            DrawOverlays(width, height);
-        return;
-    }
-
-    Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
-    DrawBackground(camera);
-    // Camera-plane canvases lie behind every 3D object: drawn first, without depth.
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    DrawCanvases(Canvas::RenderMode::ScreenSpaceCamera, viewProj);
-    glDepthMask(GL_TRUE);
-    SetFrameUniforms(*camera, viewProj);
+    glUniform1f(su_.glowPerEmission, bloom.glowPerEmission);
+    // Without the glow around it a white core would only look pale.
+    glUniform1f(su_.coreWhite, glowed_ ? bloom.coreWhite : 0.0f);
     glUniform1f(su_.shadowOn, shadowActive_ ? 1.0f : 0.0f);
+    // The shadow sampler always has its depth texture (or none), never another pass's colour target.
+    state_.BindTexture(1, shadowActive_ ? shadowTexture_ : 0);
     if (shadowActive_) {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-        glActiveTexture(GL_TEXTURE0);
         glUniformMatrix4fv(su_.shadowMatrix, 1, GL_FALSE, lightViewProj.m);
         float texel = 1.0f / static_cast<float>(shadowTargetSize_);
         glUniform2f(su_.shadowTexel, texel, texel);
         // About one and a half shadow texels along the normal keeps lit faces from shadowing themselves.
         glUniform1f(su_.shadowBias, 3.0f * lighting.shadowRadius * texel);
     }
+}
 
-    glEnable(GL_DEPTH_TEST);
+void GlRenderer::DrawSurfaces() {
+    state_.Depth(true, true);
+    state_.Cull(true);
+    state_.SetBlend(GlState::Blend::Off);
+    state_.UseProgram(surfaceProgram_);
+    meshes_.DrawPass(GlMeshes::kMainPass);
+    for (const SingleItem& item : built_)
+        meshes_.DrawSingle(*item.mesh, item.instance);
+}
+
+void GlRenderer::DrawTransparent() {
+    if (transparent_.empty())
+        return;
+    state_.Depth(true, false);
+    state_.Cull(true);
+    state_.SetBlend(GlState::Blend::Alpha);
+    state_.UseProgram(surfaceProgram_);
+    for (const SingleItem& item : transparent_)
+        meshes_.DrawSingle(*item.mesh, item.instance);
+}
+
+void GlRenderer::Render(const Camera* camera, int width, int height) {
+    state_.Forget();
+    ++frameIndex_;
+    glowed_ = false;
+    if (!ready_) {
+        counters_ = state_.counters();
+        return;
+    }
+    sprites_.BeginFrame();
+    const bool drawScene = camera && camera->transform();
+    const RenderQuality& quality = RenderQuality::Current();
+    SetShadowMapResolution(quality.mainLightShadowmapResolution);
+    GLint windowFboValue = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFboValue);
+    const auto windowFbo = static_cast<GLuint>(windowFboValue);
+    // State every pass shares.
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the view keeps the world's left-handed axes, so outward faces wind clockwise
-    glDisable(GL_BLEND);
-    DrawItems(opaque_, 0);
-    DrawItems(emissive_, 1);
+    glCullFace(GL_BACK);
+    glPolygonOffset(1.5f, 3.0f);
+    glVertexAttrib1f(2, 0.0f);  // no capsule stretch for meshes without it
+    Collect();
+    if (!drawScene) {
+        state_.BindFramebuffer(windowFbo);
+        state_.Viewport(0, 0, width, height);
+        state_.Depth(false, true);
+        glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawOverlays(width, height);
+        counters_ = state_.counters();
+        return;
+    }
 
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    DrawCanvases(Canvas::RenderMode::WorldSpace, viewProj);
-    glEnable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawItems(transparent_, 0);
-    glBlendFunc(GL_ONE, GL_ONE);
-    DrawHalos();
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawLines(viewProj, camPos);
-    DrawDrawableMeshes(viewProj);
-    DrawParticles(viewProj, *camera->transform());
+    const float scale = quality.EffectiveRenderScale();
+    int drawWidth = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
+    int drawHeight = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
+    const int samples = quality.EffectiveMsaa();
+    const bool offWindow = (samples > 1 || drawWidth != width || drawHeight != height) &&
+                           EnsureSceneTarget(drawWidth, drawHeight, samples);
+    if (!offWindow) {
+        drawWidth = width;
+        drawHeight = height;
+    }
 
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    if (offWindow)
-        ResolveSceneTarget(static_cast<GLuint>(windowFbo), width, height);
+    const Transform* ct = camera->transform();
+    View view;
+    view.viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+    view.position = ct->position();
+    view.forward = ct->forward();
+    view.focalPixels = 0.5f * static_cast<float>(drawHeight) /
+                       std::max(std::tan(camera->fieldOfView * 0.5f * Mathf::Deg2Rad), 1e-4f);
+    view.width = static_cast<float>(drawWidth);
+    view.height = static_cast<float>(drawHeight);
+    MakePlanes(view.viewProj, view.planes);
+
+    shadowActive_ = shadowResolution_ > 0 && EnsureShadowTarget();
+    Matrix4x4 lightViewProj;
+    View shadowView;
+    float shadowTexelsPerUnit = 0.0f;
+    if (shadowActive_) {
+        lightViewProj = LightViewProjection(*camera);
+        shadowView.viewProj = lightViewProj;
+        MakePlanes(lightViewProj, shadowView.planes);
+        shadowTexelsPerUnit = static_cast<float>(shadowTargetSize_) / (2.0f * lighting.shadowRadius);
+    }
+    const Bloom* bloomComponent = camera->GetComponent<Bloom>();
+    const Bloom::Settings& bloom = bloomComponent ? bloomComponent->settings : defaultBloom;
+    gatherGlow_ = bloom.Active();
+    GatherSurfaces(view, shadowActive_ ? &shadowView : nullptr, shadowTexelsPerUnit);
+
+    // The passes the picture reads come first: the shadow map, then the glow's sources and blur.
+    if (shadowActive_)
+        DrawShadowMap(lightViewProj);
+    if (gatherGlow_ && anyGlow_) {
+        GatherGlow(bloom);
+        glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
+    }
+
+    state_.BindFramebuffer(offWindow ? sceneFbo_ : windowFbo);
+    const Color bg = camera->backgroundColor;
+    state_.Depth(true, true);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    AwaitEarlierPasses();
+    state_.Viewport(0, 0, drawWidth, drawHeight);
+
+    DrawBackground(*camera);
+    // Camera-plane canvases lie behind every 3D object: drawn first, without depth.
+    state_.Depth(false, false);
+    state_.Cull(false);
+    DrawCanvases(Canvas::RenderMode::ScreenSpaceCamera, view.viewProj);
+    SetFrameUniforms(*camera, view, lightViewProj, bloom);
+    DrawSurfaces();
+    state_.Depth(true, false);
+    state_.Cull(false);
+    DrawCanvases(Canvas::RenderMode::WorldSpace, view.viewProj);
+    DrawTransparent();
+    DrawEffects(view, *ct);
+    // The glow over the whole world, trails included; the overlays stay clear of it.
+    if (glowed_)
+        bloom_.Composite(bloom, state_);
+
+    if (offWindow) {
+        if (samples > 1 && textureFbo_ != sceneFbo_)
+            state_.BlitColor(sceneFbo_, drawWidth, drawHeight, textureFbo_, drawWidth, drawHeight);
+        state_.BlitColor(textureFbo_, drawWidth, drawHeight, windowFbo, width, height);
+        state_.BindFramebuffer(windowFbo);
+    }
     DrawOverlays(width, height);
-    ReleaseStaleMeshes();
-    ReleaseStaleDrawables(false);
+    state_.SetBlend(GlState::Blend::Off);
+    state_.Depth(true, true);
+    state_.BindVertexArray(0);
+    meshes_.ReleaseStale(frameIndex_);
+    ReleaseStaleDrawables();
+    counters_ = state_.counters();
 }
 
 bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {
@@ -756,34 +778,47 @@ bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {
         return false;
     if (sceneFbo_ && targetWidth_ == width && targetHeight_ == height && targetSamples_ == samples)
         return true;
+    state_.BindFramebuffer(0);
+    state_.BindTexture(0, 0);
     ReleaseSceneTarget();
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    int useSamples = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    auto makeTarget = [&](GLuint& fbo, GLuint& color, GLuint* depth, int n) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n > 1 ? n : 0, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        if (depth) {
-            glGenRenderbuffers(1, depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, *depth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n > 1 ? n : 0, GL_DEPTH_COMPONENT24, width,
-                                             height);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
-        }
-        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const int useSamples = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
+    auto depthBuffer = [&](int n) {
+        glGenRenderbuffers(1, &sceneDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n > 1 ? n : 0, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     };
-    bool ok = makeTarget(sceneFbo_, sceneColor_, &sceneDepth_, useSamples);
-    // Multisampled pixels are resolved at their own size first; the stretch to the window follows.
-    if (ok && useSamples > 1)
-        ok = makeTarget(resolveFbo_, resolveColor_, nullptr, 1);
+    // The texture the glow pass and the stretch to the window read.
+    glGenTextures(1, &sceneTexture_);
+    state_.BindTexture(0, sceneTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    state_.BindTexture(0, 0);
+    glGenFramebuffers(1, &textureFbo_);
+    state_.BindFramebuffer(textureFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTexture_, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (useSamples > 1) {
+        // Multisampled pixels are drawn apart and resolved into the texture.
+        glGenFramebuffers(1, &sceneFbo_);
+        state_.BindFramebuffer(sceneFbo_);
+        glGenRenderbuffers(1, &sceneColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, useSamples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+        depthBuffer(useSamples);
+    } else {
+        sceneFbo_ = textureFbo_;
+        depthBuffer(1);
+    }
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    state_.BindFramebuffer(0);
     targetSamples_ = samples;
     if (!ok) {
         Log::Errorf("GlRenderer: no {}x{} target with {} samples; drawing straight to the window", width,
@@ -800,34 +835,20 @@ bool GlRenderer::EnsureSceneTarget(int width, int height, int samples) {
 }
 
 void GlRenderer::ReleaseSceneTarget() {
-    for (GLuint* f : {&sceneFbo_, &resolveFbo_}) {
-        if (*f)
-            glDeleteFramebuffers(1, f);
-        *f = 0;
-    }
-    for (GLuint* r : {&sceneColor_, &sceneDepth_, &resolveColor_}) {
+    if (sceneFbo_ && sceneFbo_ != textureFbo_)
+        glDeleteFramebuffers(1, &sceneFbo_);
+    if (textureFbo_)
+        glDeleteFramebuffers(1, &textureFbo_);
+    sceneFbo_ = textureFbo_ = 0;
+    for (GLuint* r : {&sceneColor_, &sceneDepth_}) {
         if (*r)
             glDeleteRenderbuffers(1, r);
         *r = 0;
     }
+    if (sceneTexture_)
+        glDeleteTextures(1, &sceneTexture_);
+    sceneTexture_ = 0;
     targetWidth_ = targetHeight_ = targetSamples_ = 0;
-}
-
-void GlRenderer::ResolveSceneTarget(unsigned windowFbo, int width, int height) {
-    GLuint source = sceneFbo_;
-    if (resolveFbo_) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-        glBlitFramebuffer(0, 0, targetWidth_, targetHeight_, 0, 0, targetWidth_, targetHeight_,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        source = resolveFbo_;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFbo);
-    bool same = targetWidth_ == width && targetHeight_ == height;
-    glBlitFramebuffer(0, 0, targetWidth_, targetHeight_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, windowFbo);
 }
 
 void GlRenderer::SetShadowMapResolution(int pixels) {
@@ -842,12 +863,11 @@ bool GlRenderer::EnsureShadowTarget() {
         return false;
     if (shadowFbo_ && shadowTargetSize_ == shadowResolution_)
         return true;
+    state_.BindFramebuffer(0);
+    state_.BindTexture(1, 0);
     ReleaseShadowTarget();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenTextures(1, &shadowTexture_);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    state_.BindTexture(1, shadowTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowResolution_, shadowResolution_, 0,
                  GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -856,15 +876,15 @@ bool GlRenderer::EnsureShadowTarget() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glActiveTexture(GL_TEXTURE0);
     glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    state_.BindFramebuffer(shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
     GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    state_.BindFramebuffer(0);
+    state_.BindTexture(1, 0);
     if (!complete) {
         Log::Errorf("GlRenderer: a {}x{} shadow map is not supported; drawing without shadows",
                     shadowResolution_, shadowResolution_);
@@ -902,36 +922,20 @@ Matrix4x4 GlRenderer::LightViewProjection(const Camera& camera) const {
     return Matrix4x4::Orthographic(r, r, 0.0f, depth) * Matrix4x4::View(eye, rotation);
 }
 
-void GlRenderer::DrawDepth(const std::vector<DrawItem>& items) {
-    for (const DrawItem& it : items) {
-        if (!it.renderer->castShadows)
-            continue;
-        glUniformMatrix4fv(depthModel_, 1, GL_FALSE, it.model.m);
-        glBindVertexArray(it.mesh->vao);
-        glDrawElements(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-        ++drawCalls_;
-    }
-}
-
 void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowTargetSize_, shadowTargetSize_);
-    glDepthMask(GL_TRUE);
+    state_.BindFramebuffer(shadowFbo_);
+    state_.Viewport(0, 0, shadowTargetSize_, shadowTargetSize_);
+    state_.Depth(true, true);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(depthProgram_);
+    state_.SetBlend(GlState::Blend::Off);
+    state_.Cull(true);
+    state_.PolygonOffset(true);
+    state_.UseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProj.m);
-    DrawDepth(opaque_);
-    DrawDepth(emissive_);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    meshes_.DrawPass(GlMeshes::kShadowPass);
+    for (const SingleItem& item : built_) {
+        if (item.castShadows)
+            meshes_.DrawSingle(*item.mesh, item.instance);
+    }
+    state_.PolygonOffset(false);
 }

@@ -1,36 +1,41 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/Color.h"
 #include "platform/Vec3.h"
+#include "platform/render/Bloom.h"
+#include "platform/render/GlBloom.h"
+#include "platform/render/GlMeshes.h"
 #include "platform/render/GlSpriteBatch.h"
+#include "platform/render/GlState.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Matrix4x4.h"
 #include "platform/render/ParticleSystem.h"
-#include "platform/render/PrimitiveMesh.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasBatcher.h"
 
 class Camera;
+class Component;
 class GameObject;
 class IDrawableMesh;
-class LineRenderer;
 class MeshRenderer;
 class Material;
-class Mesh;
+class Transform;
 
 // Draws every active MeshRenderer and LineRenderer of the loaded scenes as one camera sees them: a sky
-// gradient or solid background, one directional light with ambient and a little specular, emissive materials
-// unlit with a soft additive halo, transparent materials blended after the opaque ones. Then the meshes that
-// components build themselves (IDrawableMesh: sword trails, additive and fading), particle bursts as
-// camera-facing quads, and the canvases: camera-plane canvases behind every 3D object, world canvases
-// depth-tested after the opaque objects, overlays last over the whole window at full resolution. Needs a
-// current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a steady frame
-// allocates nothing.
+// gradient or solid background, one directional light with its shadow map, ambient and a little specular,
+// emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom; built
+// meshes and blended materials do not glow), transparent materials blended after the opaque ones.
+// Primitives are tessellated by their size on screen and drawn instanced, one call per mesh and pass;
+// meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build
+// themselves (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch;
+// lines without depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world
+// ones depth-tested after the opaque objects, overlays last over the whole window at full resolution, each
+// kind in one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are
+// reused, so a steady frame allocates nothing.
 class GlRenderer {
 public:
     struct Lighting {
@@ -44,29 +49,32 @@ public:
         // Distance fog toward the horizon colour (sky box) or the background colour (solid colour).
         float fogStart = 18.0f;
         float fogEnd = 70.0f;
-        // Emissive glow: shells grown by these widths (world units at haloReferenceDepth or farther)
-        // around the mesh, each added at its strength times the material's emission (at most 2). Nearer
-        // the camera the widths shrink with the depth, so a blade held up close (the reward screen, the
-        // selection wheel) keeps about the glow it has on screen in the duel instead of a wide smear.
-        static constexpr int kHaloShells = 4;
-        float haloWidths[kHaloShells] = {0.012f, 0.03f, 0.055f, 0.09f};
-        float haloStrengths[kHaloShells] = {0.20f, 0.14f, 0.09f, 0.05f};
-        float haloReferenceDepth = 6.0f;
-        float haloMinScale = 0.2f;
         // Shadows of the directional light fall within shadowRadius of the point the camera looks at,
         // shadowFocusDistance ahead of it.
         float shadowFocusDistance = 9.0f;
         float shadowRadius = 7.0f;
-        // Sword trails add their material's colour at this strength at their newest end.
-        float trailStrength = 0.8f;
+        // Sword trails add their material's colour at this strength (a quarter more per unit of emission)
+        // at their newest end, fading to nothing at the oldest; each older cross-section narrows toward its
+        // leading edge (the blade's tip) down to trailOldestWidth of its width, and the trailing edge (the
+        // blade's root) shows trailRootShare of the leading edge's strength.
+        float trailStrength = 0.5f;
+        float trailOldestWidth = 0.2f;
+        float trailRootShare = 0.2f;
+        // How far the outline of a round primitive may stray from its true shape: pixels on screen and
+        // texels in the shadow map.
+        float detailTolerancePixels = 0.6f;
+        float shadowDetailToleranceTexels = 1.5f;
     };
+
+    // Per frame, for diagnostics and tests.
+    using Counters = GlState::Counters;
 
     GlRenderer() = default;
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Compiles the shaders and builds the primitive meshes; false (logged) when the GL context cannot.
+    // Compiles the shaders; false (logged) when the GL context cannot.
     bool Init();
     // Frees the GL objects; the context must still be current.
     void Shutdown();
@@ -80,129 +88,143 @@ public:
     int shadowMapResolution() const { return shadowResolution_; }
 
     Lighting lighting;
-    // Draw calls of the last frame (meshes, halos, lines), for diagnostics and tests.
-    int lastDrawCalls() const { return drawCalls_; }
+    // The glow when the camera's object has no Bloom.
+    Bloom::Settings defaultBloom;
+    // Draw calls, state changes and triangles of the last frame.
+    const Counters& lastCounters() const { return counters_; }
+    int lastDrawCalls() const { return counters_.drawCalls; }
+    // Whether the last frame drew a glow.
+    bool lastFrameGlowed() const { return glowed_; }
 
 private:
-    struct GpuMesh {
-        unsigned vao = 0, vbo = 0, ibo = 0;
-        int indexCount = 0;
-    };
-    struct DrawItem {
-        const MeshRenderer* renderer;
-        const Material* material;
-        Matrix4x4 model;
-        float normalMatrix[9];
-        Vec3 worldSize;
-        bool halo;  // primitives only: a grown copy of a built mesh would not surround it
-        const GpuMesh* mesh;
-        float depth;
-    };
     struct SurfaceUniforms {
-        int model, viewProj, normalMatrix, haloStrength, color, emission, smoothness, mode, lightDir,
-            lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange, shadowMap, shadowMatrix,
-            shadowOn, shadowTexel, shadowBias;
+        int viewProj, lightDir, lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange,
+            glowPerEmission, coreWhite, shadowMap, shadowMatrix, shadowOn, shadowTexel, shadowBias;
+    };
+    // An opaque primitive in view while the glow is on: a glow source when emissive, else an occluder of
+    // the glow when it lies over a source on screen and nearer than it.
+    struct GlowCandidate {
+        PrimitiveMesh::Shape shape;
+        SurfaceInstance instance;
+        // Screen centre and radius in pixels; nearest and farthest view depth; the round outline's radius
+        // in pixels.
+        float x, y, pixels, nearDepth, farDepth, round;
+        bool source;
     };
     struct SkyUniforms {
         int right, up, forward, tanHalf, zenith, horizon, ground;
     };
-
-    struct DynamicMesh {
-        GpuMesh gpu;
-        std::uint32_t version = 0;
-        size_t vertexBytes = 0, indexBytes = 0;
-        int lastUsedFrame = 0;
+    // A surface drawn on its own: blended ones (sorted far to near) and meshes the game builds.
+    struct SingleItem {
+        const GlMeshes::GpuMesh* mesh;
+        SurfaceInstance instance;
+        int sortingOrder;
+        float depth;
+        bool castShadows;
     };
-
-    GpuMesh Upload(const PrimitiveMesh& mesh);
-    GpuMesh CreateMeshBuffers();
-    // The GPU copy of a built mesh, uploaded again when its version changed; none when it has no triangles.
-    const GpuMesh* DynamicMeshFor(const Mesh& mesh);
-    void UploadDynamic(const Mesh& mesh, DynamicMesh& d);
-    // Frees GPU copies of meshes that no renderer drew for a while.
-    void ReleaseStaleMeshes();
-    void Release(GpuMesh& mesh);
-    const GpuMesh* MeshFor(const MeshRenderer& r, Vec3& scale);
-    void Collect(const Vec3& cameraPos, const Vec3& cameraForward);
-    void CollectObject(GameObject* obj);
-    void AddMesh(const MeshRenderer& r, const Vec3& cameraPos, const Vec3& cameraForward);
-    void DrawBackground(const Camera* camera);
-    void SetFrameUniforms(const Camera& camera, const Matrix4x4& viewProj);
-    void DrawItems(const std::vector<DrawItem>& items, int mode);
-    void DrawHalos();
-    // How much of the glow widths an item at this view depth gets.
-    float HaloDepthScale(float depth) const;
-    void DrawOne(const DrawItem& item, const Matrix4x4& model);
-    void DrawLines(const Matrix4x4& viewProj, const Vec3& cameraPos);
-
-    // GPU copy of a mesh a component builds (a trail), expanded to coloured triangles.
-    struct DrawableBuffer {
+    // A component-built mesh expanded to coloured triangles in its own space, kept until its version or
+    // colour changes.
+    struct DrawableCache {
         const IDrawableMesh* key = nullptr;
         std::uint32_t version = 0;
         Color color;
-        unsigned vao = 0, vbo = 0;
-        size_t capacity = 0;
-        int count = 0;
+        UiVertexList local;
         int lastUsedFrame = 0;
     };
+    // The view being drawn: camera, clip-space matrix and planes to cull against.
+    struct View {
+        Matrix4x4 viewProj;
+        Vec3 position, forward;
+        // Pixels per world unit at distance 1 (for levels of detail), and the picture's size in pixels.
+        float focalPixels = 1.0f;
+        float width = 1.0f, height = 1.0f;
+        float planes[6][4];
+    };
+
+    // Scene walk.
+    void Collect();
+    void CollectObject(GameObject* obj);
     void CollectComponent(Component* c);
     void SortCanvases();
+
+    // Surfaces: culling, level of detail and instances.
+    void GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit);
+    void AddSurface(const MeshRenderer& r, const View& view, const View* shadow, float shadowTexelsPerUnit);
+    static void MakePlanes(const Matrix4x4& viewProj, float planes[6][4]);
+    static bool SphereVisible(const float planes[6][4], const Vec3& centre, float radius);
+
+    // The glow's sources and the occluders over them, into the glow pass.
+    void GatherGlow(const Bloom::Settings& bloom);
+    bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
+    // The one-pixel draw that reads the earlier passes' textures before the picture begins.
+    void AwaitEarlierPasses();
+
+    // Passes.
+    void SetFrameUniforms(const Camera& camera, const View& view, const Matrix4x4& lightViewProj,
+                          const Bloom::Settings& bloom);
+    void DrawBackground(const Camera& camera);
+    void DrawSurfaces();
+    void DrawTransparent();
     void DrawCanvases(Canvas::RenderMode mode, const Matrix4x4& matrix);
     void DrawOverlays(int width, int height);
-    DrawableBuffer& DrawableBufferFor(const IDrawableMesh& mesh);
-    void UploadDrawable(const IDrawableMesh& mesh, const Color& color, DrawableBuffer& b);
-    void DrawDrawableMeshes(const Matrix4x4& viewProj);
-    void ReleaseStaleDrawables(bool all);
-    void DrawParticles(const Matrix4x4& viewProj, const Transform& camera);
+    void AppendLines(const View& view, bool depthTested, UiVertexList& out);
+    void AppendDrawables(const Matrix4x4& viewProj, UiVertexList& out);
+    DrawableCache& DrawableCacheFor(const IDrawableMesh& mesh, const Color& color);
+    void BuildDrawable(const IDrawableMesh& mesh, const Color& color, DrawableCache& cache);
+    void ReleaseStaleDrawables();
+    void AppendParticles(const Transform& camera, UiVertexList& out);
+    void DrawEffects(const View& view, const Transform& camera);
+
+    // Shadow map.
     bool EnsureShadowTarget();
     void ReleaseShadowTarget();
     Matrix4x4 LightViewProjection(const Camera& camera) const;
     void DrawShadowMap(const Matrix4x4& lightViewProj);
-    void DrawDepth(const std::vector<DrawItem>& items);
+
+    // Off-window scene (multisampling, render scale): a texture, resolved from multisampled buffers when
+    // multisampling, stretched onto the window.
     bool EnsureSceneTarget(int width, int height, int samples);
     void ReleaseSceneTarget();
-    void ResolveSceneTarget(unsigned windowFbo, int width, int height);
 
     bool ready_ = false;
-    unsigned surfaceProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+    GlState state_;
+    GlMeshes meshes_{state_};
+    GlBloom bloom_;
+    GlSpriteBatch sprites_;
+    CanvasBatcher canvasBatcher_;
+    unsigned surfaceProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0, glowProgram_ = 0, awaitProgram_ = 0;
     SurfaceUniforms su_{};
     SkyUniforms sky_{};
-    int lineViewProj_ = -1, lineEmission_ = -1;
-    unsigned depthProgram_ = 0;
-    int depthModel_ = -1, depthViewProj_ = -1;
+    int depthViewProj_ = -1, glowViewProj_ = -1, glowPerEmission_ = -1;
+    unsigned emptyVao_ = 0;
+
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
     int shadowResolution_ = 2048;
     int shadowTargetSize_ = 0;
     bool shadowFailed_ = false;
     bool shadowActive_ = false;
-    // Off-window target for multisampling and render scale: drawn at the scaled size, resolved and
-    // stretched onto the window's framebuffer.
-    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, resolveFbo_ = 0, resolveColor_ = 0;
+
+    // Scene target: drawn into sceneFbo_; its colour ends in sceneTexture_ (on textureFbo_, which is
+    // sceneFbo_ itself without multisampling).
+    unsigned sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0, textureFbo_ = 0, sceneTexture_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0, targetSamples_ = 0;
     bool targetFailed_ = false;
-    unsigned emptyVao_ = 0;
-    unsigned lineVao_ = 0, lineVbo_ = 0;
-    size_t lineVboCapacity_ = 0;
-    GpuMesh box_, sphere_, cylinder_, quad_, crystal_;
-    // Capsules by height over diameter in hundredths: each proportion is built once.
-    std::map<int, GpuMesh> capsules_;
-    std::map<std::uint64_t, DynamicMesh> dynamicMeshes_;
-    std::vector<MeshVertex> meshScratch_;
+
     int frameIndex_ = 0;
     std::vector<std::string> unknownMeshes_;
-
     std::vector<GameObject*> roots_;
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<LineRenderer*> lineRenderers_;
-    std::vector<DrawItem> opaque_, emissive_, transparent_;
     std::vector<Canvas*> canvases_;
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<IDrawableMesh*> drawableMeshes_;
-    std::vector<DrawableBuffer> drawableBuffers_;
+    std::vector<SingleItem> transparent_, built_;
+    std::vector<GlowCandidate> glowCandidates_;
+    bool gatherGlow_ = false, anyGlow_ = false;
+    std::vector<DrawableCache> drawables_;
     std::vector<ParticleSystem::Particle> particles_;
-    GlSpriteBatch sprites_;
-    CanvasBatcher canvasBatcher_;
-    UiVertexList uiVertices_, additive_, blended_;
     std::vector<LineVertex> ribbon_;
-    int drawCalls_ = 0;
+    UiVertexList uiVertices_, batch_;
+    Counters counters_;
+    bool glowed_ = false;
 };

@@ -4,21 +4,35 @@
 // the version line is prepended when they are compiled.
 namespace GlShaders {
 
-// Lit and emissive surfaces (meshes). uMode: 0 lit, 1 emissive core, 2 emissive halo shell (a grown copy of
-// the mesh drawn additively at uHaloStrength).
+// Lit and emissive surfaces, drawn instanced: per vertex the position, normal and capsule stretch (see
+// PrimitiveMesh::stretch); per instance the model rows, the normal matrix, the colour and the material
+// parameters (emission, smoothness, capsule stretch, unused). Emissive surfaces are unlit, their own colour
+// brightened and turned toward white by uCoreWhite as far as they glow: a hot core for the glow around it.
 inline constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in float aStretch;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in vec4 aParams;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec3 vWorld;
+flat out vec4 vColor;
+flat out vec4 vParams;
 void main() {
-    vec4 w = uModel * vec4(aPosition, 1.0);
-    vNormal = uNormalMatrix * aNormal;
-    vWorld = w.xyz;
-    gl_Position = uViewProj * w;
+    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
+    vec3 w = vec3(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p));
+    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+    vWorld = w;
+    vColor = aColor;
+    vParams = aParams;
+    gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
@@ -26,11 +40,8 @@ inline constexpr const char* kSurfaceFragment = R"(
 precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
-uniform vec4 uColor;
-uniform float uEmission;
-uniform float uSmoothness;
-uniform int uMode;
-uniform float uHaloStrength;
+flat in vec4 vColor;
+flat in vec4 vParams;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -38,6 +49,8 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+uniform float uGlowPerEmission;
+uniform float uCoreWhite;
 uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
 uniform float uShadowOn;
@@ -63,36 +76,53 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorld);
     // Meshes without normals face the camera.
     vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : v;
-    if (uMode == 2) {
-        float facing = abs(dot(n, v));
-        fragColor = vec4(uColor.rgb * uHaloStrength * (0.4 + 0.6 * facing), 1.0);
-        return;
-    }
+    float emission = vParams.x;
+    float smoothness = clamp(vParams.y, 0.0, 1.0);
     vec3 rgb;
-    if (uMode == 1) {
-        rgb = uColor.rgb * (1.0 + 0.5 * uEmission) + vec3(0.12 * uEmission);
+    if (emission > 0.0) {
+        float glow = min(emission * uGlowPerEmission, 1.0);
+        rgb = mix(vColor.rgb * (1.0 + 0.25 * emission), vec3(1.0), uCoreWhite * glow);
     } else {
         float ndl = max(dot(n, uLightDir), 0.0);
         vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
         vec3 h = normalize(uLightDir + v);
-        float shininess = mix(8.0, 96.0, uSmoothness);
-        float specularTerm = pow(max(dot(n, h), 0.0), shininess) * uSmoothness * 0.35 * step(0.0, ndl);
+        float shininess = mix(8.0, 96.0, smoothness);
+        float specularTerm = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.35 * step(0.0, ndl);
         float light = ndl > 0.0 ? LightReaching(vWorld, n) : 0.0;
-        rgb = uColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (specularTerm * light);
+        rgb = vColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (specularTerm * light);
     }
     float d = length(uCameraPos - vWorld);
     float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(rgb, uFogColor, fog), uColor.a);
+    fragColor = vec4(mix(rgb, uFogColor, fog), vColor.a);
 }
 )";
 
-// Depth only, from the light (shadow map).
+// The bright pass of the glow, with the surface shader's vertices: emissive surfaces in their glow colour
+// (their colour times emission * uGlowPerEmission, at most 1), everything else black, hiding what is behind.
+inline constexpr const char* kGlowFragment = R"(
+precision highp float;
+flat in vec4 vColor;
+flat in vec4 vParams;
+uniform float uGlowPerEmission;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float glow = vParams.x > 0.0 ? min(vParams.x * uGlowPerEmission, 1.0) : 0.0;
+    fragColor = vec4(vColor.rgb * glow, 1.0);
+}
+)";
+
+// Depth only, from the light (shadow map), with the surface shader's instance layout.
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 2) in float aStretch;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 10) in vec4 aParams;
 uniform mat4 uViewProj;
 void main() {
-    gl_Position = uViewProj * (uModel * vec4(aPosition, 1.0));
+    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
+    gl_Position = uViewProj * vec4(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p), 1.0);
 }
 )";
 
@@ -130,30 +160,8 @@ void main() {
 }
 )";
 
-// Unlit coloured vertices (line ribbons).
-inline constexpr const char* kLineVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec4 vColor;
-void main() {
-    vColor = aColor;
-    gl_Position = uViewProj * vec4(aPosition, 1.0);
-}
-)";
-
-inline constexpr const char* kLineFragment = R"(
-precision highp float;
-in vec4 vColor;
-uniform float uEmission;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    fragColor = vec4(vColor.rgb * (1.0 + 0.5 * uEmission), vColor.a);
-}
-)";
-
-// Textured, coloured vertices: the user interface, particles and trails. The atlas holds one alpha channel;
-// the colour comes from the vertex.
+// Textured, coloured vertices: the user interface, lines, trails and particles. The atlas holds one coverage
+// channel; the colour comes from the vertex, multiplied by its alpha already (alpha 0 adds the colour).
 inline constexpr const char* kSpriteVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -175,7 +183,96 @@ in vec4 vColor;
 uniform sampler2D uAtlas;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+    fragColor = vColor * texture(uAtlas, vUv).r;
+}
+)";
+
+// A triangle that covers the screen, with texture coordinates 0..1 over it (post-processing passes).
+inline constexpr const char* kFullScreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The horizontal half of a 9-tap Gaussian blur in five fetches, uSpread level texels apart, for one level
+// of the glow: a level texel is uScale bright-pass texels (uTexel in texture coordinates) on a side, and
+// each fetch averages the bright pass over that square (2 x 2 texels per bilinear read), so that coarse
+// levels miss no thin blade.
+inline constexpr const char* kBlurFragment = R"(
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uTexel;
+uniform float uScale;
+uniform float uSpread;
+layout(location = 0) out vec4 fragColor;
+vec3 Box(vec2 uv) {
+    if (uScale < 1.5) return texture(uSource, uv).rgb;
+    int n = int(uScale * 0.5 + 0.5);
+    vec3 sum = vec3(0.0);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            vec2 offset = (vec2(float(x), float(y)) * 2.0 - float(n - 1)) * uTexel;
+            sum += texture(uSource, uv + offset).rgb;
+        }
+    }
+    return sum / float(n * n);
+}
+void main() {
+    vec2 step = vec2(uTexel.x * uScale * uSpread, 0.0);
+    vec3 sum = Box(vUv) * 0.2270270;
+    sum += (Box(vUv + step * 1.3846154) + Box(vUv - step * 1.3846154)) * 0.3162162;
+    sum += (Box(vUv + step * 3.2307692) + Box(vUv - step * 3.2307692)) * 0.0702703;
+    fragColor = vec4(sum, 1.0);
+}
+)";
+
+// The glow levels added up, each taking the vertical half of its Gaussian here, uSteps apart, from its
+// region of the blurred levels (left, width and height in texture coordinates), for a screen blend over the
+// picture (bright stays below white).
+inline constexpr const char* kCompositeFragment = R"(
+precision highp float;
+in vec2 vUv;
+uniform sampler2D uGlow;
+uniform vec3 uRegions[4];
+uniform float uSteps[4];
+uniform int uLevels;
+uniform float uIntensity;
+layout(location = 0) out vec4 fragColor;
+vec3 Tap(vec3 region, float y) {
+    return texture(uGlow, vec2(region.x + vUv.x * region.y, clamp(y, 0.0, region.z))).rgb;
+}
+void main() {
+    vec3 glow = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= uLevels) break;
+        vec3 region = uRegions[i];
+        float y = vUv.y * region.z;
+        float near = uSteps[i] * 1.3846154;
+        float far = uSteps[i] * 3.2307692;
+        glow += Tap(region, y) * 0.2270270;
+        glow += (Tap(region, y + near) + Tap(region, y - near)) * 0.3162162;
+        glow += (Tap(region, y + far) + Tap(region, y - far)) * 0.0702703;
+    }
+    fragColor = vec4(clamp(glow * uIntensity, 0.0, 1.0), 1.0);
+}
+)";
+
+// One pixel that reads every texture the earlier passes wrote (shadow map, glow levels) and adds nothing:
+// drawn first in the picture, it makes a software rasterizer finish those passes while the picture's own
+// work has not begun, instead of at the first draw that reads them, with half the picture waiting.
+inline constexpr const char* kAwaitFragment = R"(
+precision highp float;
+uniform highp sampler2DShadow uShadowMap;
+uniform sampler2D uGlow;
+uniform float uZero;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec2 c = vec2(0.5);
+    fragColor = (vec4(texture(uShadowMap, vec3(c, 0.5))) + texture(uGlow, c)) * uZero;
 }
 )";
 

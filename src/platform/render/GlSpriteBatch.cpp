@@ -6,6 +6,7 @@
 #include "platform/render/GlApi.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/GlShaders.h"
+#include "platform/render/GlState.h"
 #include "platform/ui/UiAtlas.h"
 
 bool GlSpriteBatch::Init() {
@@ -22,13 +23,6 @@ bool GlSpriteBatch::Init() {
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    DescribeVertices();
-    glBindVertexArray(0);
-    glGenTextures(1, &texture_);
-    return true;
-}
-
-void GlSpriteBatch::DescribeVertices() {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
     glEnableVertexAttribArray(1);
@@ -37,6 +31,9 @@ void GlSpriteBatch::DescribeVertices() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                           reinterpret_cast<const void*>(offsetof(UiVertex, color)));
+    glBindVertexArray(0);
+    glGenTextures(1, &texture_);
+    return true;
 }
 
 void GlSpriteBatch::Shutdown() {
@@ -53,10 +50,9 @@ void GlSpriteBatch::Shutdown() {
     atlasVersion_ = -1;
 }
 
-void GlSpriteBatch::UploadAtlasIfChanged() {
+void GlSpriteBatch::UploadAtlasIfChanged(GlState& state) {
     const UiAtlas& atlas = UiAtlas::Get();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    state.BindTexture(0, texture_);
     if (atlas.version() == atlasVersion_)
         return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -72,24 +68,27 @@ void GlSpriteBatch::UploadAtlasIfChanged() {
     atlasVersion_ = atlas.version();
 }
 
-void GlSpriteBatch::Begin() {
-    glUseProgram(program_);
-    UploadAtlasIfChanged();
-}
-
-int GlSpriteBatch::Draw(const UiVertexList& vertices, const Matrix4x4& matrix, Blend blend) {
+bool GlSpriteBatch::Draw(const UiVertexList& vertices, const Matrix4x4& matrix, GlState& state) {
     if (vertices.empty() || !program_)
-        return 0;
-    glBlendFunc(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        return false;
+    state.UseProgram(program_);
+    UploadAtlasIfChanged(state);
+    state.SetBlend(GlState::Blend::Premultiplied);
     glUniformMatrix4fv(matrix_, 1, GL_FALSE, matrix.m);
-    glBindVertexArray(vao_);
+    state.BindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    size_t bytes = vertices.size() * sizeof(UiVertex);
-    if (bytes > capacity_) {
-        capacity_ = std::max(bytes, capacity_ * 2);
+    const size_t bytes = vertices.size() * sizeof(UiVertex);
+    if (used_ + bytes > capacity_) {
+        // New storage, large enough for the frame so far: the draws made already keep the old one.
+        capacity_ = std::max(used_ + bytes, capacity_ * 2);
+        used_ = 0;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
+    } else if (used_ == 0) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    return 1;
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(used_), static_cast<GLsizeiptr>(bytes),
+                    vertices.data());
+    state.DrawTriangles(static_cast<int>(used_ / sizeof(UiVertex)), static_cast<int>(vertices.size()));
+    used_ += bytes;
+    return true;
 }

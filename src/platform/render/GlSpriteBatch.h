@@ -1,32 +1,38 @@
 #pragma once
 
+#include "platform/Color.h"
 #include "platform/render/Matrix4x4.h"
 #include "platform/ui/UiVertex.h"
 
-// Draws triangle lists of UiVertex with the user-interface atlas: the canvases, particles and trails. Owns
-// the atlas texture (uploaded when the atlas is rebuilt) and one streaming vertex buffer. Needs a current GL
-// context from Init to Shutdown; the buffer only grows, so a steady frame allocates nothing.
+class GlState;
+
+// Draws triangle lists of UiVertex with the user-interface atlas: the canvases, lines, trails and particles.
+// Vertex colours are premultiplied by their alpha (Premultiply), so blended and added triangles share one
+// draw. Owns the atlas texture (uploaded when the atlas is rebuilt) and one streaming vertex buffer. Needs a
+// current GL context from Init to Shutdown; the buffer only grows, so a steady frame allocates nothing on
+// the CPU.
 class GlSpriteBatch {
 public:
-    enum class Blend { Alpha, Additive };
-
     bool Init();
     void Shutdown();
-    // Binds the program and the atlas; call before Draw in a frame's pass.
-    void Begin();
-    // One draw call of the vertices transformed by matrix; nothing when empty. Returns the draw calls made.
-    int Draw(const UiVertexList& vertices, const Matrix4x4& matrix, Blend blend);
+    // A new frame: its draws write the buffer from the start again (fresh storage, so the last frame's draws
+    // need not finish first). Within a frame each draw's vertices go after the previous ones.
+    void BeginFrame() { used_ = 0; }
+    // One draw call of the vertices transformed by matrix, with premultiplied blending and the atlas on unit
+    // 0; nothing when empty. Depth and culling are the caller's. Returns whether it drew.
+    bool Draw(const UiVertexList& vertices, const Matrix4x4& matrix, GlState& state);
 
-    unsigned program() const { return program_; }
-    int matrixLocation() const { return matrix_; }
-    // The vertex array with the UiVertex layout for a buffer of one's own (cached meshes).
-    static void DescribeVertices();
+    // A straight-alpha colour as the batch takes it; an added colour keeps its strength in rgb and has no
+    // alpha, so it covers nothing.
+    static Color Premultiply(const Color& c, bool additive = false) {
+        return {c.r * c.a, c.g * c.a, c.b * c.a, additive ? 0.0f : c.a};
+    }
 
 private:
-    void UploadAtlasIfChanged();
+    void UploadAtlasIfChanged(GlState& state);
     unsigned program_ = 0;
     int matrix_ = -1;
     unsigned vao_ = 0, vbo_ = 0, texture_ = 0;
-    size_t capacity_ = 0;
+    size_t capacity_ = 0, used_ = 0;
     int atlasVersion_ = -1;
 };

@@ -52,7 +52,8 @@ Vec3 Across(const Vec3& tangent, const Vec3& toCamera, const Vec3& previous) {
 }
 }  // namespace
 
-void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out) const {
+void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out,
+                               float minSpacing) const {
     out.clear();
     int n = positionCount();
     if (n < 2)
@@ -64,10 +65,17 @@ void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVerte
     float along = 0.0f;
     Vec3 side{};
     Vec3 prevPoint = WorldPoint(0);
+    Vec3 kept = prevPoint;
     for (int i = 0; i < n; ++i) {
         Vec3 p = WorldPoint(i);
         if (i > 0)
             along += Vec3::Distance(prevPoint, p);
+        prevPoint = p;
+        if (minSpacing > 0.0f && i > 0 && i + 1 < n &&
+            Vec3::Distance(kept, p) < minSpacing * Vec3::Distance(cameraPosition, p)) {
+            continue;
+        }
+        kept = p;
         Vec3 before = WorldPoint(i > 0 ? i - 1 : i);
         Vec3 after = WorldPoint(i + 1 < n ? i + 1 : i);
         side = Across(after - before, cameraPosition - p, side);
@@ -76,12 +84,12 @@ void LineRenderer::BuildRibbon(const Vec3& cameraPosition, std::vector<LineVerte
         Color c = Color::Lerp(startColor, endColor, t) * tint;
         out.push_back({p + side * half, c});
         out.push_back({p - side * half, c});
-        prevPoint = p;
     }
 }
 
 void LineRenderer::Configure(FieldReader& fields) {
     fields.Read("enabled", enabled);
+    fields.Read("depthTest", depthTest);
     fields.Read("useWorldSpace", useWorldSpace);
     fields.Read("startWidth", startWidth);
     fields.Read("endWidth", endWidth);

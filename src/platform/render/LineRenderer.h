@@ -16,10 +16,12 @@ struct LineVertex {
 // A polyline drawn as a flat ribbon that turns to face the camera. Widths run from startWidth at the first
 // point to endWidth at the last, by distance along the line; colours likewise from startColor to endColor,
 // multiplied by the material's colour. Points are world positions, or local to the object when
-// useWorldSpace is off.
+// useWorldSpace is off. With depthTest off the line shows over everything in the world, drawn after it (a
+// stroke being drawn stays visible where the ground or a body would hide its points).
 class LineRenderer : public Component {
 public:
     bool enabled = true;
+    bool depthTest = true;
     bool useWorldSpace = true;
     float startWidth = 0.1f;
     float endWidth = 0.1f;
@@ -43,11 +45,13 @@ public:
 
     // The ribbon as a triangle strip: two vertices per point (left, right as seen from cameraPosition).
     // out is cleared and refilled, so a reused vector allocates nothing once it has grown. Fewer than two
-    // points give no vertices.
-    void BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out) const;
+    // points give no vertices. With minSpacing above 0, a point nearer to the last one kept than minSpacing
+    // times its distance from the camera is left out (the first and last points always stay): a line
+    // sampled finely need not be drawn finer than the pixels it covers.
+    void BuildRibbon(const Vec3& cameraPosition, std::vector<LineVertex>& out, float minSpacing = 0.0f) const;
 
     // Fields: positions (array of [x,y,z]), useWorldSpace, startWidth, endWidth, widthMultiplier, startColor,
-    // endColor, color (both), material, sortingOrder, enabled.
+    // endColor, color (both), material, sortingOrder, enabled, depthTest.
     void Configure(FieldReader& fields) override;
 
 private:

@@ -160,14 +160,22 @@ PrimitiveMesh PrimitiveMesh::Sphere(int segments, int rings) {
     return m;
 }
 
+float PrimitiveMesh::CapsuleStretch(float heightOverDiameter) {
+    return 0.5f * (std::max(heightOverDiameter, 1.0f) - 1.0f);
+}
+
 PrimitiveMesh PrimitiveMesh::Capsule(float heightOverDiameter, int segments, int capRings) {
     PrimitiveMesh m;
-    float half = 0.5f * (std::max(heightOverDiameter, 1.0f) - 1.0f);
+    float half = CapsuleStretch(heightOverDiameter);
     std::vector<float> radius, height;
     std::vector<Vec3> normal;
     AppendSphereProfile(0.5f, -half, 0.0f, 0.5f * Mathf::Pi, capRings, radius, height, normal);
     AppendSphereProfile(0.5f, half, 0.5f * Mathf::Pi, Mathf::Pi, capRings, radius, height, normal);
     m.AddRevolution(radius, height, normal, segments);
+    // The first capRings + 1 rings are the lower cap.
+    const size_t lower = static_cast<size_t>(capRings + 1) * static_cast<size_t>(segments + 1);
+    m.stretch.assign(m.vertices.size(), 1.0f);
+    std::fill(m.stretch.begin(), m.stretch.begin() + static_cast<std::ptrdiff_t>(lower), -1.0f);
     return m;
 }
 

@@ -21,6 +21,9 @@ public:
 
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
+    // Capsules only, one per vertex: -1 on the lower cap, +1 on the upper one. Moving every vertex by
+    // stretch * s along y lengthens the straight middle by 2 s, so one mesh serves capsules of any height.
+    std::vector<float> stretch;
 
     // The shape named "box", "sphere", "capsule", "cylinder", "quad" or "crystal"; false for any other name.
     static bool ShapeFromName(std::string_view name, Shape& shape);
@@ -28,6 +31,9 @@ public:
     static PrimitiveMesh Sphere(int segments = 24, int rings = 16);
     // Diameter 1, total height heightOverDiameter (at least 1: shorter capsules are spheres).
     static PrimitiveMesh Capsule(float heightOverDiameter, int segments = 24, int capRings = 8);
+    // How far each cap of a capsule with this height over diameter is stretched from the centre: the s of
+    // `stretch` (0 for 1 and below).
+    static float CapsuleStretch(float heightOverDiameter);
     static PrimitiveMesh Cylinder(int segments = 24);
     // In the x-y plane, facing -z (toward a camera on the negative z side).
     static PrimitiveMesh Quad();

@@ -1,6 +1,7 @@
 #include "platform/render/RenderComponents.h"
 
 #include "platform/ComponentRegistry.h"
+#include "platform/render/Bloom.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
@@ -10,6 +11,7 @@
 
 void RegisterRenderComponents() {
     ComponentRegistry::Register<Camera>("Camera");
+    ComponentRegistry::Register<Bloom>("Bloom");
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<LineRenderer>("LineRenderer");
     ComponentRegistry::Register<MeshFilter>("MeshFilter");

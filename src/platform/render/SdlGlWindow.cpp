@@ -188,6 +188,8 @@ void SdlGlWindow::Present() {
     stats_.BeginRender();
     renderer_.Render(Camera::Main(), drawableWidth_, drawableHeight_);
     stats_.EndWork();
+    const GlRenderer::Counters& drawn = renderer_.lastCounters();
+    stats_.RecordDraws(drawn.drawCalls, drawn.stateChanges, static_cast<double>(drawn.triangles));
     SDL_GL_SwapWindow(window_);
     stats_.BeginFrame();
 }
