@@ -40,6 +40,8 @@ std::string CommandLine::Usage() {
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
            "  --record DIR          write each level played as a replay file into DIR\n"
            "  --replay FILE         play a replay file back (saved progress is not touched)\n"
+           "  --duel CODE           play a shared duel code back; a code that cannot be played starts the game\n"
+           "  --duel-code FILE      print the shared duel code of a replay file\n"
            "  --stats               print the median CPU time of a rendered frame at exit\n"
            "  --edit-level NAME     open level NAME in the level editor (draw, preview and save the enemy's stroke)\n"
            "  --new-level NAME      make level NAME from the level named by --from and add it to --table\n"
@@ -102,6 +104,12 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         } else if (a == "--replay") {
             if (!value(c.replayPath))
                 return std::nullopt;
+        } else if (a == "--duel") {
+            if (!value(c.duelCode))
+                return std::nullopt;
+        } else if (a == "--duel-code") {
+            if (!value(c.duelCodeOf))
+                return std::nullopt;
         } else if (a == "--stroke") {
             if (!value(c.stroke))
                 return std::nullopt;
@@ -124,6 +132,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!c.newLevel.empty() && c.fromLevel.empty()) {
         error = "--new-level needs --from TEMPLATE";
+        return std::nullopt;
+    }
+    if (!c.replayPath.empty() && !c.duelCode.empty()) {
+        error = "--replay and --duel cannot be used together";
         return std::nullopt;
     }
     if (!c.newLevel.empty() && !c.editLevel.empty()) {

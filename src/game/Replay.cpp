@@ -130,8 +130,8 @@ void ReplayRecorder::OnFrame(const Main& main, float accumulator, float dt, bool
         current_.levelIndex = main.levelIndex();
         current_.swordName = main.saveData().UsingSwordName();
         current_.bladeMaterialName = main.saveData().UsingBladeMaterialName();
-        current_.width = width_;
-        current_.height = height_;
+        current_.width = Screen::width() > 0 ? Screen::width() : width_;
+        current_.height = Screen::height() > 0 ? Screen::height() : height_;
         current_.seed = seed_;
         current_.accumulator = accumulator;
     }
@@ -143,7 +143,10 @@ std::string ReplayRecorder::OnLevelFinished(const Main& main) {
     if (!recording_)
         return "";
     recording_ = false;
+    hasLast_ = true;
     current_.outcome = LevelSimulator::OutcomeName(main.lastOutcome());
+    if (folder_.empty())
+        return "";
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     // Named by start time and a count, so a folder lists its replays in the order they were played.

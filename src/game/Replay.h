@@ -39,7 +39,8 @@ struct Replay {
     bool SaveFile(const std::string& path, std::string& error) const;
 };
 
-// Records every level played into a folder, one replay file per level.
+// Records every level played into a folder, one replay file per level; with no folder the last level's
+// replay is only kept. The window size recorded is the screen's when the level starts.
 class ReplayRecorder {
 public:
     ReplayRecorder(std::string folder, unsigned seed, int width, int height)
@@ -47,8 +48,12 @@ public:
 
     // At the start of each frame, before its fixed steps (App's frame observer).
     void OnFrame(const Main& main, float accumulator, float dt, bool pointerDown, Vec2 position);
-    // When the level ends; writes its file. Returns the path written, or "" (logged) when it could not be.
+    // When the level ends; writes its file. Returns the path written, or "" (when there is no folder, or
+    // logged when it could not be written).
     std::string OnLevelFinished(const Main& main);
+    // Whether a level has finished since recording began, and its replay.
+    bool hasLast() const { return hasLast_; }
+    const Replay& last() const { return current_; }
 
 private:
     std::string folder_;
@@ -56,6 +61,7 @@ private:
     int width_;
     int height_;
     bool recording_ = false;
+    bool hasLast_ = false;
     int written_ = 0;
     int levelsSeen_ = -1;
     Replay current_;

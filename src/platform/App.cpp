@@ -2,6 +2,12 @@
 
 #include <chrono>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/web/BrowserPage.h"
+#endif
+
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -42,14 +48,37 @@ int App::Run(IGameHost& host) {
         current_ = nullptr;
         return 1;
     }
-    Screen::Set(window_->width(), window_->height(), Screen::dpi());
+    Screen::Set(window_->width(), window_->height(), ScreenDpi());
     if (!host.Start()) {
         Log::Error("App: the game did not start");
         current_ = nullptr;
         return 1;
     }
-    while (!quit_ && (options_.frames < 0 || frame_ < options_.frames))
+    host_ = &host;
+#if defined(__EMSCRIPTEN__)
+    // The browser calls each frame; this call does not return (the stack stays as it is, and so do the
+    // caller's objects), and the page is told once the loop has ended.
+    emscripten_set_main_loop_arg(&App::BrowserFrame, this, 0, 1);
+#endif
+    while (!Done())
         RunFrame(host);
+    return Finish(host);
+}
+
+#if defined(__EMSCRIPTEN__)
+void App::BrowserFrame(void* app) {
+    App& self = *static_cast<App*>(app);
+    if (!self.Done()) {
+        self.RunFrame(*self.host_);
+        return;
+    }
+    emscripten_cancel_main_loop();
+    self.Finish(*self.host_);
+    BrowserPage::ProgramEnded();
+}
+#endif
+
+int App::Finish(IGameHost& host) {
     int code = 0;
     if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath))
         code = 1;
@@ -57,8 +86,23 @@ int App::Run(IGameHost& host) {
     // The audio output is the process's, not this loop's: it is not left held after a run that ended paused.
     if (paused_)
         AudioSuspend::Resume();
+    host_ = nullptr;
     current_ = nullptr;
     return code;
+}
+
+float App::ScreenDpi() const {
+    float dpi = window_->dpi();
+    return dpi > 0.0f ? dpi : Screen::dpi();
+}
+
+void App::SetBackground(bool background) {
+    if (!host_)
+        return;
+    if (background && !paused_)
+        Pause(*host_);
+    else if (!background && paused_)
+        Resume(*host_);
 }
 
 void App::Pause(IGameHost& host) {
@@ -99,7 +143,7 @@ void App::RunFrame(IGameHost& host) {
     }
     HandleFocus(host, events_);
     if (events_.width > 0 && events_.height > 0)
-        Screen::Set(events_.width, events_.height, Screen::dpi());
+        Screen::Set(events_.width, events_.height, ScreenDpi());
     if (paused_) {
         window_->Idle(options_.pausedWaitMilliseconds);
         return;

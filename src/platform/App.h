@@ -57,6 +57,9 @@ public:
     // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
     int Run(IGameHost& host);
     void RequestQuit() { quit_ = true; }
+    // The platform's own word that the app went to the background or came back (a browser page hidden or
+    // shown), acted on at once rather than at the next poll: no frame may come while the page is hidden.
+    void SetBackground(bool background);
     // Game frames run so far (paused polls are not frames).
     int frame() const { return frame_; }
     // Polls of the window so far, paused ones included.
@@ -73,15 +76,26 @@ public:
 
 private:
     void RunFrame(IGameHost& host);
+    // Whether the loop should stop: quit asked for or the frame count reached.
+    bool Done() const { return quit_ || (options_.frames >= 0 && frame_ >= options_.frames); }
+    // After the last frame: the screenshot, the host's quit and the audio output let go. The exit code.
+    int Finish(IGameHost& host);
+#if defined(__EMSCRIPTEN__)
+    // One frame of the browser's animation loop.
+    static void BrowserFrame(void* app);
+#endif
     void PollWindow();
     void HandleFocus(IGameHost& host, const WindowEvents& ev);
     void Pause(IGameHost& host);
     void Resume(IGameHost& host);
     float FrameTime();
+    // The window's density when it knows it, else the one already set.
+    float ScreenDpi() const;
 
     AppOptions options_;
     std::unique_ptr<IWindow> window_;
     WindowEvents events_;
+    IGameHost* host_ = nullptr;  // while Run runs
     float accumulator_ = 0.0f;
     int frame_ = 0;
     int polls_ = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/AtomicFile.h"
+#include "platform/Background.h"
 #include "platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,10 @@ public:
     }
 
     void Enqueue(std::shared_ptr<ResourceRequest> request, std::string root) {
+        if constexpr (!Background::kThreads) {
+            request->Complete(ReadResource(root, request->path()));
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             queue_.push_back({std::move(request), std::move(root)});

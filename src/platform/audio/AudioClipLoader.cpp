@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/audio/AudioDecoder.h"
@@ -39,17 +40,25 @@ struct Job {
 // The worker thread, started on first use and joined at exit.
 class Worker {
 public:
-    Worker() : thread_([this] { Loop(); }) {}
+    Worker() {
+        if constexpr (Background::kThreads)
+            thread_ = std::thread([this] { Loop(); });
+    }
     ~Worker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     void Push(Job job) {
+        if constexpr (!Background::kThreads) {
+            AudioClipLoader::Work(*job.request, job.file);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(std::move(job));

@@ -156,7 +156,7 @@ bool GlRenderer::Init() {
         Shutdown();
         return false;
     }
-    auto u = [this](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
     GLuint s = surfaceProgram_;
     su_ = {u(s, "uModel"),        u(s, "uViewProj"),   u(s, "uNormalMatrix"), u(s, "uHaloStrength"),
            u(s, "uColor"),        u(s, "uEmission"),   u(s, "uSmoothness"),   u(s, "uMode"),
