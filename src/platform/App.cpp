@@ -1,5 +1,6 @@
 #include "platform/App.h"
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__EMSCRIPTEN__)
@@ -61,7 +62,7 @@ int App::Run(IGameHost& host) {
     emscripten_set_main_loop_arg(&App::BrowserFrame, this, 0, 1);
 #endif
     while (!Done())
-        RunFrame(host);
+        Step(host);
     return Finish(host);
 }
 
@@ -69,7 +70,7 @@ int App::Run(IGameHost& host) {
 void App::BrowserFrame(void* app) {
     App& self = *static_cast<App*>(app);
     if (!self.Done()) {
-        self.RunFrame(*self.host_);
+        self.Step(*self.host_);
         return;
     }
     emscripten_cancel_main_loop();
@@ -116,6 +117,7 @@ void App::Resume(IGameHost& host) {
     paused_ = false;
     // The paused span is no frame time: the next frame is measured from a fresh start.
     lastTicks_ = 0;
+    lastStepTicks_ = 0;
     AudioSuspend::Resume();
     host.OnApplicationPause(false);
 }
@@ -135,7 +137,27 @@ void App::PollWindow() {
     ++polls_;
 }
 
-void App::RunFrame(IGameHost& host) {
+void App::Step(IGameHost& host) {
+    if (!options_.frameTimeScript || window_->headless()) {
+        RunFrame(host);
+        return;
+    }
+    const unsigned long long now = NowMicros();
+    if (lastStepTicks_ != 0)
+        scriptedLag_ += std::min(0.25, static_cast<double>(now - lastStepTicks_) * 1e-6);
+    lastStepTicks_ = now;
+    for (int n = 1;; ++n) {
+        scriptedLag_ -= options_.frameTimeScript(frame_);
+        const bool draw = scriptedLag_ <= 0.0 || n >= kMaxCatchUpFrames;
+        RunFrame(host, draw);
+        if (draw || paused_ || Done())
+            break;
+    }
+    if (scriptedLag_ < 0.0 || paused_)
+        scriptedLag_ = 0.0;
+}
+
+void App::RunFrame(IGameHost& host, bool draw) {
     PollWindow();
     if (events_.quit) {
         quit_ = true;
@@ -164,7 +186,8 @@ void App::RunFrame(IGameHost& host) {
     EventSystem::Current().Process(events_.pointerDown, events_.pointerPosition);
     host.Update(Time::deltaTime());
     Routines().Step(Time::deltaTime());
-    window_->Present();
+    if (draw)
+        window_->Present();
     SceneManager::FlushDestroyed();
     ++frame_;
 }

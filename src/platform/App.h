@@ -75,7 +75,12 @@ public:
     static RoutineScheduler& Routines();
 
 private:
-    void RunFrame(IGameHost& host);
+    // One drawn frame. With scripted frame times (a replay) in a window, as many game frames as keep the
+    // scripted clock up with the wall clock, at most kMaxCatchUpFrames, only the last of them drawn: a
+    // replay keeps its pace where drawing is slow, and every game frame still runs with its own time.
+    void Step(IGameHost& host);
+    void RunFrame(IGameHost& host, bool draw = true);
+    static constexpr int kMaxCatchUpFrames = 12;
     // Whether the loop should stop: quit asked for or the frame count reached.
     bool Done() const { return quit_ || (options_.frames >= 0 && frame_ >= options_.frames); }
     // After the last frame: the screenshot, the host's quit and the audio output let go. The exit code.
@@ -102,5 +107,7 @@ private:
     bool quit_ = false;
     bool paused_ = false;
     unsigned long long lastTicks_ = 0;
+    unsigned long long lastStepTicks_ = 0;
+    double scriptedLag_ = 0.0;  // wall-clock seconds the scripted frames are behind
     static App* current_;
 };

@@ -1,0 +1,246 @@
+'use strict';
+// The browser build in headless Chromium on a 390x844 phone screen with touch:
+//   node tools/web/test.js BUILD_WEB STROKEBLADE_BINARY [SHOTS_DIR]
+// 1. the page loads and draws the first level (a screenshot that is not one colour);
+// 2. a stroke drawn with touch wins level 1: the stroke is one of the built-in shapes that the desktop
+//    headless game finds winning at this screen size, and the page's JSON level line is the one the desktop
+//    headless game prints for the duel the page recorded (its shared-duel link);
+// 3. a reload starts at level 2 (the progress came back from IndexedDB);
+// 4. a hidden page stops the duel (no frames) and holds the sound, and carries on when shown;
+// 5. a shared-duel link recorded by the desktop game (--record) plays back with the desktop's JSON line and
+//    leaves the saved progress alone; a malformed link gets a notice and the normal game.
+// Prints "N passed, N failed" last; exits 1 on any failure. Figures go to SHOTS_DIR/figures.json.
+const { execFileSync, spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const b = require('./browser');
+
+const [webDir, binary, shotsArg] = process.argv.slice(2);
+if (!webDir || !binary) {
+  console.error('usage: test.js BUILD_WEB STROKEBLADE_BINARY [SHOTS_DIR]');
+  process.exit(2);
+}
+const shots = shotsArg || fs.mkdtempSync(path.join(os.tmpdir(), 'strokeblade-web-shots-'));
+fs.mkdirSync(shots, { recursive: true });
+const WIDTH = 390;
+const HEIGHT = 844;
+const SHAPES = ['chest', 'head', 'low', 'rising', 'falling', 'arc', 'zigzag'];
+const LEVEL_LINE = /^\{"index":\d+,"name":.*"outcome":/;
+const figures = {};
+const results = [];
+
+async function check(name, body) {
+  const start = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok   ${name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function headless(args) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'strokeblade-web-headless-'));
+  try {
+    return execFileSync(binary, ['--headless', '--data-dir', data, ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+}
+
+function levelLines(text) {
+  return text.split('\n').filter((l) => LEVEL_LINE.test(l));
+}
+
+// A built-in shape that wins level 1 at this screen size in the desktop headless game, with the screen
+// points it draws (from the replay that run records) and the run's level line.
+function findWinningShape() {
+  for (const shape of SHAPES) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'strokeblade-web-record-'));
+    try {
+      const out = headless(['--levels', '1', '--stroke', shape, '--window', `${WIDTH}x${HEIGHT}`, '--record', dir]);
+      const line = levelLines(out)[0];
+      if (!line || JSON.parse(line).outcome !== 'win') continue;
+      const file = path.join(dir, fs.readdirSync(dir)[0]);
+      const replay = JSON.parse(fs.readFileSync(file, 'utf8'));
+      const points = replay.frames.filter((f) => f[1] === 1).map((f) => [f[2], f[3]]);
+      const code = execFileSync(binary, ['--duel-code', file], { encoding: 'utf8' }).trim();
+      return { shape, line, points, code };
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
+  return null;
+}
+
+function pngIsNotOneColour(file) {
+  // Decodes the PNG's image data just far enough to compare its rows: zlib-inflate the IDAT chunks.
+  const png = fs.readFileSync(file);
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const len = png.readUInt32BE(at);
+    const type = png.toString('ascii', at + 4, at + 8);
+    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + len));
+    at += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const distinct = new Set();
+  for (let i = 0; i < raw.length && distinct.size < 64; i += 97) distinct.add(raw[i]);
+  return distinct.size >= 16;
+}
+
+// Game pixels (from the bottom left, device pixels) to the page's CSS pixels.
+function toCss(points, scale) {
+  return points.map(([x, y]) => [x / scale, HEIGHT - y / scale]);
+}
+
+async function status(page) {
+  return b.evaluate(page, 'window.strokebladeStatus ? window.strokebladeStatus() : null');
+}
+
+async function waitForGame(page, timeoutMs = 60000) {
+  return b.waitFor(page, 'window.strokebladeStatus && window.strokebladeStatus()', (s) => s && s.frames >= 30,
+    timeoutMs, 'the first frames');
+}
+
+async function frameRate(page, ms) {
+  const a = await status(page);
+  const t0 = Date.now();
+  await b.sleep(ms);
+  const z = await status(page);
+  return (z.frames - a.frames) / ((Date.now() - t0) / 1000);
+}
+
+async function main() {
+  const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), webDir, '127.0.0.1', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    server.stdout.once('data', (d) => resolve(d.toString().trim()));
+    server.once('exit', () => reject(new Error('the server did not start')));
+  });
+  const browser = await b.launch({ width: WIDTH, height: HEIGHT });
+  let page;
+  let winner = null;
+  let touchLine = null;
+  try {
+    page = await b.openPage(browser, { width: WIDTH, height: HEIGHT, scale: 1 });
+    const scale = 1;
+
+    await check('the page loads and draws the first level', async () => {
+      const t0 = Date.now();
+      await b.navigate(page, url);
+      const s = await waitForGame(page);
+      figures.firstFrameMs = Math.round(s.firstFrameMs);
+      figures.loadWallMs = Date.now() - t0;
+      await b.sleep(1500);
+      const file = await b.screenshot(page, path.join(shots, 'portrait-level1.png'));
+      assert(pngIsNotOneColour(file), 'the screenshot is (nearly) one colour');
+      figures.fps390x844 = Number((await frameRate(page, 4000)).toFixed(1));
+      assert(!page.lines.some((l) => /page exception|The game stopped/.test(l)), 'the page threw: ' + page.lines.filter((l) => /exception|stopped/.test(l)).join('; '));
+    });
+
+    await check('a stroke drawn with touch through the enemy wins level 1, with the desktop\'s level line', async () => {
+      winner = findWinningShape();
+      assert(winner, 'no built-in shape wins level 1 headless at ' + WIDTH + 'x' + HEIGHT + ' (nothing to draw)');
+      const from = page.lines.length;
+      await b.touchStroke(page, toCss(winner.points, scale));
+      touchLine = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 600000, 'the level line', from);
+      const parsed = JSON.parse(touchLine);
+      assert(parsed.index === 0 && parsed.outcome === 'win', `the touch stroke "${winner.shape}" did not win level 1: ${touchLine} (headless: ${winner.line})`);
+      const link = await b.waitFor(page, 'document.getElementById("share").dataset.link || ""', (v) => v.includes('#duel='), 10000, 'the share button');
+      const code = link.slice(link.indexOf('#duel=') + 6);
+      const desktop = levelLines(headless(['--duel', code]))[0];
+      assert(desktop === touchLine, `the page's line ${touchLine} is not the desktop's ${desktop} for the same duel`);
+    });
+
+    await check('a reload starts at level 2', async () => {
+      assert(touchLine, 'level 1 was not won');
+      await b.waitFor(page, 'window.strokebladeStatus().storageIdle', (v) => v === true, 10000, 'the saves to reach IndexedDB');
+      await b.client ? null : null;
+      await page.client.Page.reload({ ignoreCache: true });
+      page.lines.length = 0;
+      await waitForGame(page);
+      await b.sleep(1500);
+      await b.screenshot(page, path.join(shots, 'portrait-level2.png'));
+      const loaded = page.lines.filter((l) => /^\[info\] SetLevel|Level0?2|levelIndex/.test(l));
+      const text = await b.evaluate(page, 'JSON.stringify(window.strokebladeStatus())');
+      assert(page.lines.some((l) => /Level02/.test(l)), 'no sign of level 2 after the reload: ' + loaded.join(' | ') + ' ' + text);
+    });
+
+    await check('a hidden page stops the duel and holds the sound; shown again it goes on', async () => {
+      await b.tap(page, WIDTH / 2, HEIGHT * 0.6);  // the first touch lets the sound start
+      await b.waitFor(page, 'window.strokebladeStatus().audio', (a) => a === 'running', 10000, 'the sound to start');
+      const other = await b.openPage(browser, { width: WIDTH, height: HEIGHT, scale: 1 });
+      await other.client.Page.bringToFront();
+      await b.waitFor(page, 'document.visibilityState', (v) => v === 'hidden', 10000, 'the page to be hidden');
+      const held = await status(page);
+      assert(held.paused && held.audio === 'suspended', 'hidden, but ' + JSON.stringify(held));
+      await b.sleep(1500);
+      const later = await status(page);
+      assert(later.frames === held.frames, `the duel went on while hidden (${held.frames} -> ${later.frames} frames)`);
+      await page.client.Page.bringToFront();
+      await other.client.close();
+      await b.waitFor(page, 'window.strokebladeStatus()', (s) => !s.paused && s.audio === 'running' && s.frames > later.frames, 10000, 'the game to go on');
+    });
+
+    await check('a duel link recorded on the desktop plays back with the desktop\'s line', async () => {
+      assert(winner, 'no recorded duel');
+      const before = await b.evaluate(page, 'JSON.stringify(FS.readdir(strokebladeSavesDir).sort())');
+      await b.navigate(page, url + '#duel=' + winner.code);
+      const line = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 600000, 'the played-back level line');
+      assert(line === winner.line, `played back ${line}, recorded ${winner.line}`);
+      await b.waitFor(page, 'getComputedStyle(document.getElementById("ended")).display', (d) => d !== 'none', 10000, 'the offer to play');
+      await b.screenshot(page, path.join(shots, 'duel-ended.png'));
+      await b.navigate(page, url);
+      await waitForGame(page);
+      assert(page.lines.some((l) => /Level02/.test(l)), 'the saved progress (level 2) did not survive the playback');
+      void before;
+    });
+
+    await check('a malformed duel link gets a notice and the normal game', async () => {
+      for (const bad of ['%%%', 'AAAA', 'AQ' + 'A'.repeat(40), '-_-_', 'x'.repeat(300001)]) {
+        await b.navigate(page, url + '#duel=' + bad);
+        await waitForGame(page);
+        const notice = await b.waitFor(page, 'document.getElementById("notice").innerText', (t) => t.length > 0, 10000, 'a notice');
+        assert(/duel|link/i.test(notice), 'the notice does not say what happened: ' + notice);
+        assert(page.lines.some((l) => /Level02/.test(l)), 'the normal game did not start for #duel=' + bad.slice(0, 20));
+      }
+    });
+
+    await check('landscape: the canvas follows a turn of the phone', async () => {
+      await b.navigate(page, url);
+      await waitForGame(page);
+      await b.resize(page, HEIGHT, WIDTH);
+      await b.sleep(2500);
+      const size = await b.evaluate(page, '[canvas.width, canvas.height]');
+      assert(size[0] === HEIGHT && size[1] === WIDTH, 'the canvas is ' + size.join('x') + ' after turning');
+      await b.screenshot(page, path.join(shots, 'landscape.png'));
+      await b.resize(page, WIDTH, HEIGHT);
+    });
+  } finally {
+    b.close(browser);
+    server.kill();
+  }
+  for (const name of ['index.html', 'page.js', 'strokeblade.js', 'strokeblade.wasm', 'strokeblade.data']) {
+    figures['gzip_' + name] = zlib.gzipSync(fs.readFileSync(path.join(webDir, name)), { level: 9 }).length;
+  }
+  fs.writeFileSync(path.join(shots, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
+  console.log('figures: ' + JSON.stringify(figures));
+  console.log('screenshots: ' + shots);
+  const failed = results.filter((r) => !r.ok).length;
+  console.log(`${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.log('FAIL ' + e.stack);
+  console.log('0 passed, 1 failed');
+  process.exit(1);
+});
