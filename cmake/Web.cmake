@@ -63,7 +63,7 @@ target_link_libraries(strokeblade_web PRIVATE strokeblade_game)
 set_target_properties(strokeblade_web PROPERTIES
   OUTPUT_NAME strokeblade SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${STROKEBLADE_WEB_OUT})
 target_link_options(strokeblade_web PRIVATE
-  -sENVIRONMENT=web --profiling-funcs
+  -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1

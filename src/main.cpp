@@ -212,8 +212,10 @@ int Session::Run(CommandLine& cmd) {
     options.width = cmd.width;
     options.height = cmd.height;
     options.screenshotPath = cmd.screenshotPath;
-    host.skipRewardOffers = cmd.headless;
-    host.endStuckAds = cmd.headless;
+    // Nobody answers a reward offer in a headless run, and a played-back duel holds no answers: both pass
+    // offers by as declined and end a stuck advertisement themselves.
+    host.skipRewardOffers = cmd.headless || replay.has_value();
+    host.endStuckAds = cmd.headless || replay.has_value();
     if (!cmd.stroke.empty() && !replay) {
         std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd.stroke, cmd.width, cmd.height);
         if (!stroke)

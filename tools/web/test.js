@@ -102,6 +102,16 @@ function toCss(points, scale) {
   return points.map(([x, y]) => [x / scale, HEIGHT - y / scale]);
 }
 
+// The level the saved progress starts at (0 is level 1), read from the page's saves folder.
+async function savedLevelIndex(page) {
+  const text = await b.evaluate(page, `(() => { try { return FS.readFile(strokebladeSavesDir + '/prefs.json', { encoding: 'utf8' }); } catch (e) { return ''; } })()`);
+  try {
+    return JSON.parse(text).levelIndex;
+  } catch (e) {
+    return undefined;
+  }
+}
+
 async function status(page) {
   return b.evaluate(page, 'window.strokebladeStatus ? window.strokebladeStatus() : null');
 }
@@ -151,7 +161,14 @@ async function main() {
       assert(winner, 'no built-in shape wins level 1 headless at ' + WIDTH + 'x' + HEIGHT + ' (nothing to draw)');
       const from = page.lines.length;
       await b.touchStroke(page, toCss(winner.points, scale));
-      touchLine = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 600000, 'the level line', from);
+      // A won level offers its reward before it ends: the player says "No, thanks" (the button below the
+      // offer), until the level line comes.
+      const end = Date.now() + 600000;
+      while (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l)) && Date.now() < end) {
+        await b.sleep(3000);
+        if (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l))) await b.tap(page, WIDTH / 2, HEIGHT * 0.86);
+      }
+      touchLine = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 1000, 'the level line', from);
       const parsed = JSON.parse(touchLine);
       assert(parsed.index === 0 && parsed.outcome === 'win', `the touch stroke "${winner.shape}" did not win level 1: ${touchLine} (headless: ${winner.line})`);
       const link = await b.waitFor(page, 'document.getElementById("share").dataset.link || ""', (v) => v.includes('#duel='), 10000, 'the share button');
@@ -163,15 +180,12 @@ async function main() {
     await check('a reload starts at level 2', async () => {
       assert(touchLine, 'level 1 was not won');
       await b.waitFor(page, 'window.strokebladeStatus().storageIdle', (v) => v === true, 10000, 'the saves to reach IndexedDB');
-      await b.client ? null : null;
       await page.client.Page.reload({ ignoreCache: true });
       page.lines.length = 0;
       await waitForGame(page);
       await b.sleep(1500);
       await b.screenshot(page, path.join(shots, 'portrait-level2.png'));
-      const loaded = page.lines.filter((l) => /^\[info\] SetLevel|Level0?2|levelIndex/.test(l));
-      const text = await b.evaluate(page, 'JSON.stringify(window.strokebladeStatus())');
-      assert(page.lines.some((l) => /Level02/.test(l)), 'no sign of level 2 after the reload: ' + loaded.join(' | ') + ' ' + text);
+      assert((await savedLevelIndex(page)) === 1, 'the progress read back from IndexedDB is not level 2');
     });
 
     await check('a hidden page stops the duel and holds the sound; shown again it goes on', async () => {
@@ -192,7 +206,6 @@ async function main() {
 
     await check('a duel link recorded on the desktop plays back with the desktop\'s line', async () => {
       assert(winner, 'no recorded duel');
-      const before = await b.evaluate(page, 'JSON.stringify(FS.readdir(strokebladeSavesDir).sort())');
       await b.navigate(page, url + '#duel=' + winner.code);
       const line = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 600000, 'the played-back level line');
       assert(line === winner.line, `played back ${line}, recorded ${winner.line}`);
@@ -200,8 +213,7 @@ async function main() {
       await b.screenshot(page, path.join(shots, 'duel-ended.png'));
       await b.navigate(page, url);
       await waitForGame(page);
-      assert(page.lines.some((l) => /Level02/.test(l)), 'the saved progress (level 2) did not survive the playback');
-      void before;
+      assert((await savedLevelIndex(page)) === 1, 'the saved progress (level 2) did not survive the playback');
     });
 
     await check('a malformed duel link gets a notice and the normal game', async () => {
@@ -210,7 +222,7 @@ async function main() {
         await waitForGame(page);
         const notice = await b.waitFor(page, 'document.getElementById("notice").innerText', (t) => t.length > 0, 10000, 'a notice');
         assert(/duel|link/i.test(notice), 'the notice does not say what happened: ' + notice);
-        assert(page.lines.some((l) => /Level02/.test(l)), 'the normal game did not start for #duel=' + bad.slice(0, 20));
+        assert((await savedLevelIndex(page)) === 1 && (await status(page)).frames >= 30, 'the normal game did not start for #duel=' + bad.slice(0, 20));
       }
     });
 
