@@ -97,8 +97,8 @@ std::string MakeReplayDataDir() {
     return dir.string();
 }
 
-// The replay to play: from --replay (a file that cannot be read ends the run) or --duel (a code that cannot be
-// read is reported to the player, and the game starts as usual). False when the run should end with code 2.
+// The replay to play: from --replay (a file that cannot be read ends the run) or --duel (a code that cannot
+// be read is reported to the player, and the game starts as usual). False when the run should end with 2.
 bool LoadReplay(const CommandLine& cmd, std::optional<Replay>& replay) {
     std::string error;
     if (!cmd.replayPath.empty()) {
@@ -227,7 +227,9 @@ int Session::Run(CommandLine& cmd) {
         };
     }
     if (replay) {
-        options.pointerScript = [this](int frame, bool& down, Vec2& pos) { replay->Pointer(frame, down, pos); };
+        options.pointerScript = [this](int frame, bool& down, Vec2& pos) {
+            replay->Pointer(frame, down, pos);
+        };
         options.frameTimeScript = [this](int frame) { return replay->FrameTime(frame); };
     }
     // Levels are recorded into --record's folder, or kept in memory to be shared where that is offered.

@@ -19,10 +19,10 @@ struct CommandLine {
     std::string screenshotPath;
     std::string stroke;
     std::string recordDir;   // write each level played as a replay file here
-    std::string replayPath;  // play this replay file back
-    std::string duelCode;    // play this shared duel code back (a link's fragment); a bad one starts the game
-    std::string duelCodeOf;  // print the shared duel code of this replay file and exit  // a stroke file or a built-in shape name, drawn
+    std::string replayPath;  // play this replay file back  // a stroke file or a built-in shape name, drawn
                              // at every level
+    std::string duelCode;    // play this shared duel code back (a link's fragment); a bad one starts the game
+    std::string duelCodeOf;  // print the shared duel code of this replay file and exit
     std::uint32_t seed = 1;
     // Designer tools: edit a level's enemy stroke, or make a new level from another and add it to a table.
     std::string editLevel;

@@ -155,7 +155,8 @@ std::string DuelCode::Encode(const Replay& replay) {
         while (i + 1 + repeat < replay.frames.size() && SameFrame(replay.frames[i + 1 + repeat], f))
             ++repeat;
         const bool newDt = i == 0 || std::memcmp(&f.dt, &previous.dt, sizeof f.dt) != 0;
-        const bool newPosition = i == 0 || std::memcmp(&f.position, &previous.position, sizeof f.position) != 0;
+        const bool newPosition =
+            i == 0 || std::memcmp(&f.position, &previous.position, sizeof f.position) != 0;
         w.Byte(static_cast<std::uint8_t>((f.down ? kDown : 0) | (newDt ? kNewDt : 0) |
                                          (newPosition ? kNewPosition : 0) | (repeat > 0 ? kRepeat : 0)));
         if (newDt)
@@ -205,7 +206,8 @@ std::optional<Replay> DuelCode::Decode(std::string_view code, std::string& error
     Replay::Frame current;
     while (replay.frames.size() < frames) {
         std::uint8_t flags = 0;
-        if (!r.Byte(flags) || (flags & ~kKnownFlags) != 0 || (replay.frames.empty() && (flags & kNewDt) == 0) ||
+        if (!r.Byte(flags) || (flags & ~kKnownFlags) != 0 ||
+            (replay.frames.empty() && (flags & kNewDt) == 0) ||
             (replay.frames.empty() && (flags & kNewPosition) == 0))
             return fail(fmt::format("frame {} is malformed", replay.frames.size()));
         current.down = (flags & kDown) != 0;

@@ -21,7 +21,8 @@ Replay SampleReplay() {
     for (int i = 0; i < 40; ++i)
         r.frames.push_back({1.0f / 60.0f, false, {0, 0}});
     for (int i = 0; i < 25; ++i)
-        r.frames.push_back({0.0171f + 0.0001f * static_cast<float>(i % 3), true, {101.3f + 7.1f * i, 400.7f - 3.3f * i}});
+        r.frames.push_back(
+            {0.0171f + 0.0001f * static_cast<float>(i % 3), true, {101.3f + 7.1f * i, 400.7f - 3.3f * i}});
     for (int i = 0; i < 1500; ++i)
         r.frames.push_back({1.0f / 60.0f, false, {278.8f, 318.5f}});
     return r;
@@ -76,12 +77,12 @@ TEST(DuelCodeTest, RefusesMalformedAndHostileCodesWithTheReason) {
         {"AB=C", "letters"},
         {"A", "length"},
         {"AA", "version"},
-        {"Ag", "version"},                              // version 2
-        {good.substr(0, 6), "heading"},                 // cut inside the heading
-        {good.substr(0, good.size() - 8), "frame"},     // cut inside the frames
-        {good + "AAAA", "more after"},                  // trailing bytes
-        {DuelCode::Encode(nan), "frame 50"},            // not a number
-        {DuelCode::Encode(huge), "frame 50"},           // a frame time past the one-second cap
+        {"Ag", "version"},                           // version 2
+        {good.substr(0, 6), "heading"},              // cut inside the heading
+        {good.substr(0, good.size() - 8), "frame"},  // cut inside the frames
+        {good + "AAAA", "more after"},               // trailing bytes
+        {DuelCode::Encode(nan), "frame 50"},         // not a number
+        {DuelCode::Encode(huge), "frame 50"},        // a frame time past the one-second cap
         {DuelCode::Encode(tiny), "window"},
         // Version 1, then a varint that never ends.
         {"Af" + std::string(40, '_'), "heading"},

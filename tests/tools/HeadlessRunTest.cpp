@@ -104,10 +104,12 @@ TEST(HeadlessRun, ASharedDuelCodeRepeatsTheDuelAndABadOneStartsTheGame) {
     ASSERT_EQ(played.exitCode, 0) << played.output;
     EXPECT_EQ(LevelLines(played.output), lines);
     // A code the game cannot read: the reason, then the game itself (with the player's progress).
-    for (const std::string& bad : std::vector<std::string>{"AAAA", "not-a-code", text.substr(0, text.size() / 2)}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"AAAA", "not-a-code", text.substr(0, text.size() / 2)}) {
         RunResult r = RunGame("--headless --frames 30 --duel " + bad + " --data-dir " + data.str());
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("This duel link cannot be played (duel code: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("This duel link cannot be played (duel code: "), std::string::npos)
+            << r.output;
     }
 }
 

@@ -53,7 +53,16 @@ function close(browser) {
   } catch (e) {
     // already gone
   }
-  fs.rmSync(browser.profile, { recursive: true, force: true });
+  // The killed browser may still be writing its profile for a moment.
+  for (let i = 0; i < 20; ++i) {
+    try {
+      fs.rmSync(browser.profile, { recursive: true, force: true });
+      return;
+    } catch (e) {
+      const until = Date.now() + 100;
+      while (Date.now() < until);
+    }
+  }
 }
 
 // A page (tab) sized as a phone with a touch screen; console lines are kept in page.lines.
@@ -88,7 +97,10 @@ async function resize(page, width, height) {
   });
 }
 
+// Opens url as a new document (a change of fragment alone would keep the running page).
 async function navigate(page, url) {
+  await page.client.Page.navigate({ url: 'about:blank' });
+  await sleep(200);
   page.lines.length = 0;
   await page.client.Page.navigate({ url });
 }

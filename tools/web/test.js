@@ -60,25 +60,27 @@ function levelLines(text) {
   return text.split('\n').filter((l) => LEVEL_LINE.test(l));
 }
 
-// A built-in shape that wins level 1 at this screen size in the desktop headless game, with the screen
-// points it draws (from the replay that run records) and the run's level line.
-function findWinningShape() {
+// The built-in shapes in the order to draw them: those that win level 1 at this screen size in the desktop
+// headless game first. Each has the screen points it draws (from the replay that run records), the run's
+// level line and its duel code.
+function shapesToDraw() {
+  const shapes = [];
   for (const shape of SHAPES) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'strokeblade-web-record-'));
     try {
       const out = headless(['--levels', '1', '--stroke', shape, '--window', `${WIDTH}x${HEIGHT}`, '--record', dir]);
       const line = levelLines(out)[0];
-      if (!line || JSON.parse(line).outcome !== 'win') continue;
+      if (!line) continue;
       const file = path.join(dir, fs.readdirSync(dir)[0]);
       const replay = JSON.parse(fs.readFileSync(file, 'utf8'));
       const points = replay.frames.filter((f) => f[1] === 1).map((f) => [f[2], f[3]]);
       const code = execFileSync(binary, ['--duel-code', file], { encoding: 'utf8' }).trim();
-      return { shape, line, points, code };
+      shapes.push({ shape, line, points, code, wins: JSON.parse(line).outcome === 'win' });
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
   }
-  return null;
+  return shapes.sort((a, b) => Number(b.wins) - Number(a.wins));
 }
 
 function pngIsNotOneColour(file) {
@@ -104,7 +106,7 @@ function toCss(points, scale) {
 
 // The level the saved progress starts at (0 is level 1), read from the page's saves folder.
 async function savedLevelIndex(page) {
-  const text = await b.evaluate(page, `(() => { try { return FS.readFile(strokebladeSavesDir + '/prefs.json', { encoding: 'utf8' }); } catch (e) { return ''; } })()`);
+  const text = await b.evaluate(page, `(() => { try { return Module.FS.readFile(Module.savesDir + '/prefs.json', { encoding: 'utf8' }); } catch (e) { return ''; } })()`);
   try {
     return JSON.parse(text).levelIndex;
   } catch (e) {
@@ -157,24 +159,38 @@ async function main() {
     });
 
     await check('a stroke drawn with touch through the enemy wins level 1, with the desktop\'s level line', async () => {
-      winner = findWinningShape();
+      const shapes = shapesToDraw();
+      winner = shapes.find((x) => x.wins) || null;
       assert(winner, 'no built-in shape wins level 1 headless at ' + WIDTH + 'x' + HEIGHT + ' (nothing to draw)');
-      const from = page.lines.length;
-      await b.touchStroke(page, toCss(winner.points, scale));
-      // A won level offers its reward before it ends: the player says "No, thanks" (the button below the
-      // offer), until the level line comes.
-      const end = Date.now() + 600000;
-      while (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l)) && Date.now() < end) {
-        await b.sleep(3000);
-        if (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l))) await b.tap(page, WIDTH / 2, HEIGHT * 0.86);
+      // The page's frames follow the wall clock, so a touch stroke is not the headless run's frame for frame:
+      // the page's line is checked against the desktop playing back the duel the page recorded (its shared
+      // link), and the headless winners are drawn in turn until one wins in the page too.
+      const tried = [];
+      for (const attempt of shapes) {
+        const from = page.lines.length;
+        await b.touchStroke(page, toCss(attempt.points, scale));
+        // A won level offers its reward before it ends: the player says "No, thanks" (the button below the
+        // offer) until the level line comes.
+        const end = Date.now() + 600000;
+        while (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l)) && Date.now() < end) {
+          await b.sleep(3000);
+          if (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l))) await b.tap(page, WIDTH / 2, HEIGHT * 0.86);
+        }
+        const line = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 1000, 'the level line', from);
+        const link = await b.evaluate(page, 'document.getElementById("share").dataset.link || ""');
+        assert(link.includes('#duel='), 'no share link after the level');
+        const desktop = levelLines(headless(['--duel', link.slice(link.indexOf('#duel=') + 6)]))[0];
+        assert(desktop === line, `the page's line ${line} is not the desktop's ${desktop} for the same duel`);
+        tried.push(`${attempt.shape}: ${line} (headless --stroke: ${attempt.outcome || JSON.parse(attempt.line).outcome})`);
+        console.log('     drew ' + tried[tried.length - 1]);
+        if (JSON.parse(line).outcome === 'win') {
+          touchLine = line;
+          figures.touchWin = { shape: attempt.shape, line };
+          break;
+        }
+        await b.sleep(3000);  // the next try of level 1 starts
       }
-      touchLine = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 1000, 'the level line', from);
-      const parsed = JSON.parse(touchLine);
-      assert(parsed.index === 0 && parsed.outcome === 'win', `the touch stroke "${winner.shape}" did not win level 1: ${touchLine} (headless: ${winner.line})`);
-      const link = await b.waitFor(page, 'document.getElementById("share").dataset.link || ""', (v) => v.includes('#duel='), 10000, 'the share button');
-      const code = link.slice(link.indexOf('#duel=') + 6);
-      const desktop = levelLines(headless(['--duel', code]))[0];
-      assert(desktop === touchLine, `the page's line ${touchLine} is not the desktop's ${desktop} for the same duel`);
+      assert(touchLine, 'no touch stroke won level 1 in the page: ' + tried.join('; '));
     });
 
     await check('a reload starts at level 2', async () => {
@@ -220,7 +236,7 @@ async function main() {
       for (const bad of ['%%%', 'AAAA', 'AQ' + 'A'.repeat(40), '-_-_', 'x'.repeat(300001)]) {
         await b.navigate(page, url + '#duel=' + bad);
         await waitForGame(page);
-        const notice = await b.waitFor(page, 'document.getElementById("notice").innerText', (t) => t.length > 0, 10000, 'a notice');
+        const notice = await b.waitFor(page, '(() => { const n = document.getElementById("notice"); return n.classList.contains("hidden") ? "" : n.querySelector("span").textContent; })()', (t) => t.length > 0, 10000, 'a notice');
         assert(/duel|link/i.test(notice), 'the notice does not say what happened: ' + notice);
         assert((await savedLevelIndex(page)) === 1 && (await status(page)).frames >= 30, 'the normal game did not start for #duel=' + bad.slice(0, 20));
       }

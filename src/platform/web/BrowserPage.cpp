@@ -11,22 +11,25 @@
 // own elements); a page without them (a bare test harness) makes each call a no-op.
 
 EM_JS(void, strokeblade_js_sync_storage, (), {
-    if (typeof strokebladeSyncStorage === 'function') strokebladeSyncStorage();
+    if (typeof strokebladeSyncStorage == = 'function')
+        strokebladeSyncStorage();
 });
 
 EM_JS(void, strokeblade_js_set_audio_running, (int running), {
-    if (typeof strokebladeSetAudioRunning === 'function') strokebladeSetAudioRunning(!!running);
+    if (typeof strokebladeSetAudioRunning == = 'function')
+        strokebladeSetAudioRunning(!!running);
 });
 
 EM_JS(double, strokeblade_js_device_pixel_ratio, (), {
-    var r = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
+    var r = (typeof window != = 'undefined' && window.devicePixelRatio) || 1;
     return r > 0 && r < 16 ? r : 1;
 });
 
 EM_JS(void, strokeblade_js_page_call, (const char* name, const char* text), {
     var page = Module['page'];
     var f = page && page[UTF8ToString(name)];
-    if (typeof f === 'function') f(UTF8ToString(text));
+    if (typeof f == = 'function')
+        f(UTF8ToString(text));
 });
 
 namespace BrowserPage {
@@ -77,9 +80,10 @@ EMSCRIPTEN_KEEPALIVE void strokeblade_page_touched() {
 EMSCRIPTEN_KEEPALIVE const char* strokeblade_page_status() {
     static std::string status;
     App* app = App::Current();
-    status = fmt::format("{{\"frames\":{},\"polls\":{},\"paused\":{},\"audioHeld\":{}}}", app ? app->frame() : 0,
-                         app ? app->polls() : 0, app && app->paused() ? "true" : "false",
-                         AudioSuspend::suspended() ? "true" : "false");
+    status =
+        fmt::format("{{\"frames\":{},\"polls\":{},\"paused\":{},\"audioHeld\":{}}}", app ? app->frame() : 0,
+                    app ? app->polls() : 0, app && app->paused() ? "true" : "false",
+                    AudioSuspend::suspended() ? "true" : "false");
     return status.c_str();
 }
 }

@@ -138,8 +138,8 @@
     if (!started) return { started: false };
     var s = JSON.parse(Module['UTF8ToString'](Module['_strokeblade_page_status']()));
     s.started = true;
-    s.audio = typeof strokebladeAudioState === 'function' ? strokebladeAudioState() : 'none';
-    s.storageIdle = typeof strokebladeStorageIdle === 'function' ? strokebladeStorageIdle() : true;
+    s.audio = Module['audioState']();
+    s.storageIdle = Module['storageIdle']();
     s.firstFrameMs = window.strokebladeFirstFrameMs || null;
     return s;
   };

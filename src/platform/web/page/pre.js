@@ -71,3 +71,7 @@ function strokebladeAudioState() {
 }
 
 Module['preRun'] = [].concat(Module['preRun'] || [], [strokebladeMountSaves]);
+// For the page (page.js): kept as properties, since the optimizer drops module functions nothing here calls.
+Module['storageIdle'] = strokebladeStorageIdle;
+Module['audioState'] = strokebladeAudioState;
+Module['savesDir'] = strokebladeSavesDir;
