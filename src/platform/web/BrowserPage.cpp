@@ -10,27 +10,26 @@
 // The JavaScript halves live in page/pre.js (inside the module: storage, audio) and page/page.js (the page's
 // own elements); a page without them (a bare test harness) makes each call a no-op.
 
+// clang-format off (JavaScript)
 EM_JS(void, strokeblade_js_sync_storage, (), {
-    if (typeof strokebladeSyncStorage == = 'function')
-        strokebladeSyncStorage();
+    if (typeof strokebladeSyncStorage === 'function') strokebladeSyncStorage();
 });
 
 EM_JS(void, strokeblade_js_set_audio_running, (int running), {
-    if (typeof strokebladeSetAudioRunning == = 'function')
-        strokebladeSetAudioRunning(!!running);
+    if (typeof strokebladeSetAudioRunning === 'function') strokebladeSetAudioRunning(!!running);
 });
 
 EM_JS(double, strokeblade_js_device_pixel_ratio, (), {
-    var r = (typeof window != = 'undefined' && window.devicePixelRatio) || 1;
+    var r = (typeof window !== 'undefined' && window.devicePixelRatio) || 1;
     return r > 0 && r < 16 ? r : 1;
 });
 
 EM_JS(void, strokeblade_js_page_call, (const char* name, const char* text), {
     var page = Module['page'];
     var f = page && page[UTF8ToString(name)];
-    if (typeof f == = 'function')
-        f(UTF8ToString(text));
+    if (typeof f === 'function') f(UTF8ToString(text));
 });
+// clang-format on
 
 namespace BrowserPage {
 
