@@ -10,7 +10,8 @@
 // The JavaScript halves live in page/pre.js (inside the module: storage, audio) and page/page.js (the page's
 // own elements); a page without them (a bare test harness) makes each call a no-op.
 
-// clang-format off (JavaScript)
+// The bodies are JavaScript, which clang-format would break.
+// clang-format off
 EM_JS(void, strokeblade_js_sync_storage, (), {
     if (typeof strokebladeSyncStorage === 'function') strokebladeSyncStorage();
 });
