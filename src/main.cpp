@@ -227,7 +227,10 @@ int Session::Run(CommandLine& cmd) {
         };
     }
     if (replay) {
+        // The recorded level starts where it started when recorded: its first frame, its fixed-step clock.
         options.pointerScript = [this](int frame, bool& down, Vec2& pos) {
+            if (replay->Begin(host.main(), frame))
+                app->SetAccumulator(replay->replay().accumulator);
             replay->Pointer(frame, down, pos);
         };
         options.frameTimeScript = [this](int frame) { return replay->FrameTime(frame); };
@@ -242,8 +245,6 @@ int Session::Run(CommandLine& cmd) {
         };
     }
     app = std::make_unique<App>(options, MakeWindow(cmd, replay.has_value()));
-    if (replay)
-        app->SetAccumulator(replay->replay().accumulator);
     levelsLeft = cmd.levels;
     host.onLevelFinished = [this](Main& main, bool) { OnLevelFinished(main); };
     int code = app->Run(host);

@@ -164,7 +164,20 @@ std::string ReplayRecorder::OnLevelFinished(const Main& main) {
     return path;
 }
 
+bool ReplayPlayer::Begin(const Main* main, int frame) {
+    if (!seeking_)
+        return false;
+    if (!(main && main->level() && main->state() == Main::State::Drawing)) {
+        levelStart_ = -1;
+        return false;
+    }
+    seeking_ = false;
+    levelStart_ = frame;
+    return true;
+}
+
 void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
+    frame = LevelFrame(frame);
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size()) {
         down = replay_.frames[static_cast<size_t>(frame)].down;
         position = replay_.frames[static_cast<size_t>(frame)].position;
@@ -174,6 +187,7 @@ void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
 }
 
 float ReplayPlayer::FrameTime(int frame) const {
+    frame = LevelFrame(frame);
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size())
         return replay_.frames[static_cast<size_t>(frame)].dt;
     return 1.0f / 60.0f;

@@ -72,12 +72,21 @@ class ReplayPlayer {
 public:
     explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
     const Replay& replay() const { return replay_; }
-    // Pointer for frame (relative to the level's first frame, which is the run's first frame).
+    // At the start of each frame: finds the level's first frame, the first to begin with the level drawing
+    // (where the recorder began), however many frames loading took here. True on that frame. Until it is
+    // called, the run's first frame is the level's.
+    bool Begin(const Main* main, int frame);
+    // Pointer and frame time for a frame of the run: the recorded ones from the level's first frame on; before
+    // it the pointer is up and frames have a nominal length.
     void Pointer(int frame, bool& down, Vec2& position) const;
     float FrameTime(int frame) const;
     // Writes the level index and equipment into the preference store, so the run starts on that level.
     void PrepareStore() const;
 
 private:
+    int LevelFrame(int frame) const { return levelStart_ < 0 ? -1 : frame - levelStart_; }
+
     Replay replay_;
+    int levelStart_ = 0;
+    bool seeking_ = true;
 };
