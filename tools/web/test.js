@@ -171,7 +171,7 @@ async function main() {
       assert(!page.lines.some((l) => /page exception|The game stopped/.test(l)), 'the page threw: ' + page.lines.filter((l) => /exception|stopped/.test(l)).join('; '));
     });
 
-    await check('a stroke drawn with touch through the enemy wins level 1, with the desktop\'s level line', async () => {
+    await check('a stroke drawn with touch through the enemy wins level 1; the desktop plays its duel back', async () => {
       const shapes = shapesToDraw();
       winner = shapes.find((x) => x.wins) || null;
       assert(winner, 'no built-in shape wins level 1 headless at ' + WIDTH + 'x' + HEIGHT + ' (nothing to draw)');
