@@ -37,24 +37,11 @@ target_link_libraries(strokeblade_web_deps INTERFACE
   ${STROKEBLADE_WEB_BULLET}/lib/libLinearMath.a
   openal idbfs.js)
 
-function(strokeblade_web_layer name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  add_library(strokeblade_${name} STATIC ${sources})
-  target_include_directories(strokeblade_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(strokeblade_${name} PUBLIC ${ARGN})
-endfunction()
-
-strokeblade_web_layer(platform strokeblade_web_deps)
+strokeblade_layer(platform strokeblade_web_deps)
 target_compile_definitions(strokeblade_platform PUBLIC
   STROKEBLADE_ASSETS_DIR="/assets"
   STROKEBLADE_VERSION="${PROJECT_VERSION}")
-strokeblade_web_layer(curves strokeblade_platform)
-strokeblade_web_layer(sound strokeblade_platform)
-strokeblade_web_layer(services strokeblade_sound)
-strokeblade_web_layer(fighters strokeblade_services strokeblade_curves)
-strokeblade_web_layer(locus strokeblade_fighters)
-strokeblade_web_layer(ui strokeblade_locus)
-strokeblade_web_layer(game strokeblade_ui)
+strokeblade_upper_layers()
 
 set(page_dir ${CMAKE_SOURCE_DIR}/src/platform/web/page)
 set(fonts /usr/share/fonts/truetype/dejavu)
