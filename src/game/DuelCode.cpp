@@ -76,6 +76,11 @@ public:
             return false;
         s.assign(reinterpret_cast<const char*>(bytes_.data() + pos_), static_cast<std::size_t>(n));
         pos_ += static_cast<std::size_t>(n);
+        // Names of swords, materials and outcomes are printable ASCII; anything else is not one of ours.
+        for (char c : s) {
+            if (c < 0x20 || c > 0x7e)
+                return false;
+        }
         return true;
     }
     bool AtEnd() const { return pos_ == bytes_.size(); }

@@ -67,6 +67,8 @@ TEST(DuelCodeTest, RefusesMalformedAndHostileCodesWithTheReason) {
     huge.frames[50].dt = 5.0f;
     Replay tiny = SampleReplay();
     tiny.width = 3;
+    Replay binaryName = SampleReplay();
+    binaryName.swordName = "Kat\xa4na";  // not UTF-8, and no name of ours
     struct Case {
         std::string code;
         const char* reason;
@@ -84,6 +86,7 @@ TEST(DuelCodeTest, RefusesMalformedAndHostileCodesWithTheReason) {
         {DuelCode::Encode(nan), "frame 50"},         // not a number
         {DuelCode::Encode(huge), "frame 50"},        // a frame time past the one-second cap
         {DuelCode::Encode(tiny), "window"},
+        {DuelCode::Encode(binaryName), "heading"},
         // Version 1, then a varint that never ends.
         {"Af" + std::string(40, '_'), "heading"},
     };
