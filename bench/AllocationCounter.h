@@ -1,48 +1,128 @@
 #pragma once
 
-// Replaces the global allocator of a benchmark binary to count heap allocations, so a benchmark can report
-// allocations per frame or per step (steady state must allocate nothing). Include it in exactly one file of
-// a binary: it defines the replacement operators.
+// Counts the heap allocations of a benchmark binary, so a benchmark can report allocations per frame or per
+// step (steady state must allocate nothing). It replaces the C allocator: malloc, calloc, realloc,
+// reallocarray, posix_memalign, aligned_alloc, memalign, valloc and pvalloc count one allocation each and
+// forward to glibc's own allocator (__libc_malloc and friends, which never call back into these). operator
+// new, Bullet's btAlignedAlloc and every library allocate through malloc, so they are counted once each;
+// free is not counted. The counter is atomic: allocations of every thread count.
+//
+// Include it in exactly one file of a binary: it defines the replacement functions.
+//
+// With g_traceAllocations set, each counted allocation also writes a backtrace to stderr (resolve the
+// addresses with addr2line -f -C -e BINARY), to find what allocates in a window that should not.
 
-// The replacement pairs malloc with free; GCC cannot see that through the replaced operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+void* __libc_memalign(size_t alignment, size_t size);
+void* __libc_valloc(size_t size);
+void* __libc_pvalloc(size_t size);
+}
 
 inline std::atomic<long long> g_allocations{0};
+inline std::atomic<bool> g_traceAllocations{false};
 
-inline void* CountedAlloc(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer brings its own allocator: nothing is replaced, nothing is counted.
+inline constexpr bool kCountsAllocations = false;
+#else
+inline constexpr bool kCountsAllocations = true;
+
+namespace allocation_counter {
+
+inline thread_local bool tracing = false;
+
+inline void Count() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    if (!g_traceAllocations.load(std::memory_order_relaxed) || tracing)
+        return;
+    // backtrace() may allocate on its first call (it loads the unwinder): counted, not traced again.
+    tracing = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    static const char kHeader[] = "counted allocation:\n";
+    [[maybe_unused]] ssize_t w = write(2, kHeader, sizeof kHeader - 1);
+    backtrace_symbols_fd(frames, n, 2);
+    tracing = false;
 }
 
-void* operator new(std::size_t size) {
-    return CountedAlloc(size);
+inline bool ValidAlignment(size_t alignment) {
+    return alignment >= sizeof(void*) && (alignment & (alignment - 1)) == 0;
 }
-void* operator new[](std::size_t size) {
-    return CountedAlloc(size);
+
+}  // namespace allocation_counter
+
+extern "C" {
+
+void* malloc(size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_malloc(size);
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
+
+void* calloc(size_t count, size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_calloc(count, size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
+
+void* realloc(void* p, size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_realloc(p, size);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
+
+void* reallocarray(void* p, size_t count, size_t size) noexcept {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(p, count * size);
 }
-void operator delete[](void* p) noexcept {
-    std::free(p);
+
+void free(void* p) noexcept {
+    __libc_free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+
+void* memalign(size_t alignment, size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_memalign(alignment, size);
 }
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_memalign(alignment, size);
 }
+
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+    if (!allocation_counter::ValidAlignment(alignment))
+        return EINVAL;
+    allocation_counter::Count();
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+void* valloc(size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_valloc(size);
+}
+
+void* pvalloc(size_t size) noexcept {
+    allocation_counter::Count();
+    return __libc_pvalloc(size);
+}
+
+}  // extern "C"
+
+#endif

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "fighters/FighterEquipmentComponents.h"
 #include "locus/LocusComponents.h"
 #include "fighters/Man.h"
@@ -28,7 +30,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 
-// Counts heap allocations, to show the steady-state step allocates nothing.
+// Counts heap allocations (malloc included), to show the steady-state step allocates nothing.
 #include "AllocationCounter.h"
 
 namespace {
@@ -101,6 +103,15 @@ void ApplyBare(const std::vector<Drive>& goals) {
     }
 }
 
+// The scene and the world's settings, for the benchmark's label.
+std::string SceneSettings() {
+    PhysicsWorld& world = PhysicsWorld::Current();
+    return fmt::format("2 ragdolls with swords, {} bodies, {} joints, {} substep(s) x {} iterations, dt {} s",
+                       world.bulletWorld()->getNonStaticRigidBodies().size(),
+                       world.bulletWorld()->getNumConstraints(), world.settings().substeps,
+                       world.settings().solverIterations, kStep);
+}
+
 void BM_LayerStep(benchmark::State& state) {
     Duel duel = BuildDuel();
     std::vector<Drive> goals;
@@ -118,6 +129,7 @@ void BM_LayerStep(benchmark::State& state) {
     }
     state.counters["allocs_per_step"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.SetLabel(SceneSettings());
     state.counters["steps_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -131,6 +143,7 @@ void BM_BareBulletStep(benchmark::State& state) {
     bullet->setInternalTickCallback(nullptr, nullptr, false);
     bullet->setInternalTickCallback(nullptr, nullptr, true);
     int substeps = world.settings().substeps;
+    state.SetLabel(SceneSettings());
     for (auto _ : state) {
         Goals(duel, duel.step++, goals);
         ApplyBare(goals);

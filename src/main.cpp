@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,13 +35,8 @@ namespace {
 void PrintLevelLine(const Main& main) {
     const Level* level = main.level();
     std::string name = level ? level->gameObject()->name : "";
-    float heroHp = 0.0f;
-    float enemyHp = 0.0f;
-    if (level && level->Players().size() >= 2) {
-        heroHp = level->Players()[0]->MainHp();
-        enemyHp = level->Players()[1]->MainHp();
-    }
-    const char* outcome = LevelSimulator::OutcomeName(main.lastOutcome());
+    const Main::Verdict& verdict = main.verdict();
+    const char* outcome = LevelSimulator::OutcomeName(verdict.outcome);
     std::string escaped;
     for (char ch : name) {
         if (ch == '"' || ch == '\\')
@@ -49,7 +46,7 @@ void PrintLevelLine(const Main& main) {
     fmt::print(
         "{{\"index\":{},\"name\":\"{}\",\"outcome\":\"{}\",\"playTime\":{:.3f},\"heroHp\":{:.2f},\"enemyHp\":"
         "{:.2f}}}\n",
-        main.loadedLevelIndex(), escaped, outcome, main.playingTime(), heroHp, enemyHp);
+        main.loadedLevelIndex(), escaped, outcome, verdict.playTime, verdict.heroHp, verdict.enemyHp);
     std::fflush(stdout);
 }
 
@@ -89,11 +86,22 @@ std::unique_ptr<IWindow> MakeWindow(const CommandLine& cmd, bool fixedSize = fal
     return std::make_unique<SdlGlWindow>(windowOptions);
 }
 
-// A replay plays in a folder of its own, so the player's saved progress is never touched.
-std::string MakeReplayDataDir() {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                fmt::format("strokeblade-replay-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(dir);
+// A replay plays in a folder of its own under the system's temporary folder, so the player's saved progress
+// is never touched. None, with error set, when that folder cannot be made.
+std::optional<std::string> MakeReplayDataDir(std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary folder to play it in (TMPDIR: " + ec.message() + ")";
+        return std::nullopt;
+    }
+    const std::filesystem::path dir = temp / fmt::format("strokeblade-replay-{}", static_cast<long>(getpid()));
+    std::filesystem::create_directories(dir, ec);
+    if (ec || ::access(dir.c_str(), W_OK) != 0) {
+        error = "cannot make a folder to play it in under " + temp.string() + " (" +
+                (ec ? ec.message() : std::string(std::strerror(errno))) + ")";
+        return std::nullopt;
+    }
     return dir.string();
 }
 
@@ -115,6 +123,11 @@ bool LoadReplay(const CommandLine& cmd, std::optional<Replay>& replay) {
         }
     }
     return true;
+}
+
+// The option a replay came from, for its messages.
+std::string ReplaySource(const CommandLine& cmd) {
+    return cmd.replayPath.empty() ? std::string("--duel") : "--replay " + cmd.replayPath;
 }
 
 // Prints the shared duel code of a replay file (--duel-code).
@@ -188,10 +201,19 @@ int Session::Run(CommandLine& cmd) {
         cmd.width = loaded->width;
         cmd.height = loaded->height;
         cmd.seed = loaded->seed;
+        cmd.seedGiven = true;
         cmd.levels = 1;
-        replayDataDir = MakeReplayDataDir();
+        std::string error;
+        std::optional<std::string> dir = MakeReplayDataDir(error);
+        if (!dir) {
+            fmt::print(stderr, "strokeblade: {}: {}\n", ReplaySource(cmd), error);
+            return 2;
+        }
+        replayDataDir = *dir;
         cmd.dataDir = replayDataDir;
         replay.emplace(std::move(*loaded));
+        if (cmd.frameRate > 0.0)
+            replay->SetFrameRate(cmd.frameRate);
     }
     if (!cmd.assetsDir.empty())
         Resources::SetRoot(cmd.assetsDir);
@@ -203,6 +225,12 @@ int Session::Run(CommandLine& cmd) {
     PlayerPrefs::Open(Application::persistentDataPath());
     if (replay)
         replay->PrepareStore();
+    // Every install draws its own A/B groups and sounds; --seed (tests, headless runs) repeats a run exactly.
+    if (!cmd.seedGiven) {
+        cmd.seed = Random::EntropySeed();
+        Log::Infof("Random numbers seeded from the system's entropy with {} (--seed {} repeats this run)", cmd.seed,
+                   cmd.seed);
+    }
     Random::Seed(cmd.seed);
     RegisterRenderComponents();
 
@@ -212,10 +240,13 @@ int Session::Run(CommandLine& cmd) {
     options.width = cmd.width;
     options.height = cmd.height;
     options.screenshotPath = cmd.screenshotPath;
+    if (cmd.frameRate > 0.0)
+        options.headlessFrameTime = static_cast<float>(1.0 / cmd.frameRate);
     // Nobody answers a reward offer in a headless run, and a played-back duel holds no answers: both pass
     // offers by as declined and end a stuck advertisement themselves.
     host.skipRewardOffers = cmd.headless || replay.has_value();
     host.endStuckAds = cmd.headless || replay.has_value();
+    host.stopOnLevelLoadFailure = cmd.headless;
     if (!cmd.stroke.empty() && !replay) {
         std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd.stroke, cmd.width, cmd.height);
         if (!stroke)

@@ -10,6 +10,7 @@
 
 #include "curves/CurveError.h"
 #include "curves/CurveFormat.h"
+#include "curves/FiniteInput.h"
 #include "curves/ISpline.h"
 #include "curves/ParameterLookup.h"
 #include "curves/SplineUtility.h"
@@ -28,7 +29,8 @@ public:
     // points: m >= 1 values; times: one parameter per value, non-decreasing (the first and last entries
     // give the end knots); order: degree p >= 0 (forced to 0 for a single value). With loop the end pads
     // repeat values from the other end (the knot vector stays clamped, so the curve does not close).
-    // Throws CurveError for no value, fewer times than values or a negative order.
+    // Throws CurveError for no value, fewer times than values, a value or time that is not finite, times
+    // that decrease, or a negative order.
     BSplineBase(const std::vector<T>& points, const std::vector<float>& times, int order, bool loop) {
         Reset(points, times, order, loop);
     }
@@ -44,6 +46,10 @@ public:
             throw CurveError("BSpline needs one time per value.");
         if (givenOrder < 0)
             throw CurveError("BSpline order must not be negative.");
+        FiniteInput::Require(givenPoints, kValuesMessage);
+        FiniteInput::Require(times, kTimesMessage);
+        if (!std::is_sorted(times.begin(), times.end()))
+            throw CurveError(kDecreasingTimesMessage);
         order = m == 1 ? 0 : givenOrder;
         BuildPoints(givenPoints, loop);
         BuildKnots(times, m);
@@ -52,6 +58,10 @@ public:
         highestSpan = std::max(order, static_cast<int>(knots.size()) - order - 2);
         BuildInverseSpans();
     }
+
+    static constexpr const char* kValuesMessage = "BSpline values must be finite.";
+    static constexpr const char* kTimesMessage = "BSpline times must be finite.";
+    static constexpr const char* kDecreasingTimesMessage = "BSpline times must not decrease.";
 
     float BeginTime() const override { return knots.empty() ? 0.0f : knots.front(); }
     float EndTime() const override { return knots.empty() ? 0.0f : knots.back(); }

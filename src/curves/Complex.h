@@ -20,8 +20,7 @@ struct ComplexConstants<float> {
 
 template <>
 struct ComplexConstants<double> {
-    // The single-precision pi, widened.
-    static constexpr double Pi = static_cast<double>(3.1415927f);
+    static constexpr double Pi = 3.141592653589793;
     static constexpr double OneThird = 0.3333333333333333;
     static constexpr double TwoPiThirds = 2.0943951023931953;
 };

@@ -11,7 +11,8 @@
 // skips lies within maxError (Euclidean distance) of it.
 class CubicSpline : public IntervalSpline<Vec3, CubicSplineInterval3d> {
 public:
-    // A single point gives its point interval at 0; no point gives one all-zero interval.
+    // A single point gives its point interval at 0; no point gives one all-zero interval. Throws
+    // CurveError for a point that is not finite or a NaN maxError.
     CubicSpline(const std::vector<Vec3>& points, float maxError);
 
     // The Hermite cubic with value p0 and velocity v0 at t0, value p1 and velocity v1 at t1.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "curves/CurveError.h"
+#include "curves/FiniteInput.h"
 #include "curves/SplineUtility.h"
 #include "platform/Vec3.h"
 
@@ -13,6 +14,15 @@
 class ErrorBoundedFit {
 public:
     static constexpr const char* kNoProgressMessage = "馬鹿な!!進んでない!! ";
+    static constexpr const char* kPointsMessage = "Fitted points must be finite.";
+    static constexpr const char* kMaxErrorMessage = "maxError must not be NaN.";
+
+    // Throws CurveError for a point that is not finite or a NaN maxError (an infinite one accepts any
+    // interval).
+    static void RequireFinite(const std::vector<Vec3>& points, float maxError) {
+        FiniteInput::Require(points, kPointsMessage);
+        FiniteInput::RequireNumber(maxError, kMaxErrorMessage);
+    }
 
     // v(k) = (p(k+1) - p(k-1)) / 2, a missing neighbour replaced by the reflection of the other one.
     // Needs at least two points.

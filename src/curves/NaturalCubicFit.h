@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "curves/CubicSplineInterval.h"
+#include "curves/FiniteInput.h"
 #include "curves/LinearEquation.h"
 
 // The interpolating cubic spline with natural ends (zero second derivative at both ends), shared by
 // NaturalCubicSpline (Vec3) and NaturalCubicSpline1 (float).
 class NaturalCubicFit {
 public:
+    // Throws CurveError with the given message unless the points and times that pair up are finite.
+    template <typename T>
+    static void RequireFinite(const std::vector<T>& points, const std::vector<float>& times,
+                              const char* pointsMessage, const char* timesMessage) {
+        const std::size_t count = std::min(points.size(), times.size());
+        FiniteInput::Require(points, count, pointsMessage);
+        FiniteInput::Require(times, count, timesMessage);
+    }
+
     // Keeps, in place and in order, only the points whose time is strictly greater than every earlier
     // time; returns how many survive (they fill the first entries of both lists; later entries are left
     // as they were and the lists are not shortened).

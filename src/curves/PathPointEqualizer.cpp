@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "curves/CurveFormat.h"
+#include "curves/FiniteInput.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
 
@@ -37,6 +38,8 @@ std::vector<Vec3> PathPointEqualizer::Equalize(const std::vector<Vec3>& points, 
 
 void PathPointEqualizer::Equalize(const std::vector<Vec3>& points, float stepLength,
                                   std::vector<Vec3>& output) {
+    FiniteInput::Require(points, kPointsMessage);
+    FiniteInput::RequireNumber(stepLength, kStepLengthMessage);
     output.clear();
     if (points.size() < 2)
         return;

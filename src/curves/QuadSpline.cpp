@@ -3,6 +3,7 @@
 #include "curves/ErrorBoundedFit.h"
 
 QuadSpline::QuadSpline(const std::vector<Vec3>& points, float maxError) {
+    ErrorBoundedFit::RequireFinite(points, maxError);
     std::vector<Vec3> velocities;
     if (points.size() >= 2)
         ErrorBoundedFit::Velocities(points, velocities);

@@ -11,7 +11,8 @@
 // it skips lies within maxError of it.
 class QuadSpline : public IntervalSpline<Vec3, QuadSplineInterval3d> {
 public:
-    // A single point gives its point interval at 0; no point gives one all-zero interval.
+    // A single point gives its point interval at 0; no point gives one all-zero interval. Throws
+    // CurveError for a point that is not finite or a NaN maxError.
     QuadSpline(const std::vector<Vec3>& points, float maxError);
 
     // The quadratic with value p0 and velocity v0 at t0 and value p1 at t1, expanded around t0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,8 @@ public:
     }
 
     // Largest distance between the interval at t = k and points[k] for beginIndex < k < endIndex
-    // (0 when no index lies strictly between). Indices outside the list are skipped.
+    // (0 when no index lies strictly between; infinity when a distance is NaN). Indices outside the list
+    // are skipped.
     template <typename IntervalType>
     requires ISplineInterval<IntervalType, Vec3>
     static float EvaluateMaxError(const IntervalType& interval, const std::vector<Vec3>& points,
@@ -137,6 +139,9 @@ private:
         for (int k = first; k < stop; ++k) {
             float error =
                 distance(interval.Evaluate(static_cast<float>(k)), points[static_cast<std::size_t>(k)]);
+            // An interval whose value overflowed reaches no point: an error beyond every bound.
+            if (std::isnan(error))
+                return std::numeric_limits<float>::infinity();
             if (error > maxError)
                 maxError = error;
         }

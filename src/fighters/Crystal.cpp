@@ -31,8 +31,15 @@ void Crystal::ManualStart(const std::string& bladeMaterialName, const MaterialPt
     }
 }
 
+namespace {
+const char* const kColors[] = {"Blue", "Green", "Purple", "Red", "Yellow"};
+}  // namespace
+
+const char* Crystal::ColorName(const std::string& bladeMaterialName) {
+    return kColors[ColorIndex(bladeMaterialName)];
+}
+
 int Crystal::ColorIndex(const std::string& name) {
-    static const char* const kColors[] = {"Blue", "Green", "Purple", "Red", "Yellow"};
     for (int i = 0; i < 5; ++i) {
         if (name.find(kColors[i]) != std::string::npos)
             return i;

@@ -30,4 +30,6 @@ public:
     // The colour index a blade material name picks: the first of Blue, Green, Purple, Red, Yellow it
     // contains, else blue.
     static int ColorIndex(const std::string& bladeMaterialName);
+    // The name of the colour ColorIndex picks: "Blue", "Green", "Purple", "Red" or "Yellow".
+    static const char* ColorName(const std::string& bladeMaterialName);
 };

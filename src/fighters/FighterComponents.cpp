@@ -2,6 +2,7 @@
 
 #include "fighters/AdditiveDebugMenu.h"
 #include "fighters/BloodEffect.h"
+#include "fighters/BodyMaterialSet.h"
 #include "fighters/FighterEquipmentComponents.h"
 #include "fighters/Ground.h"
 #include "fighters/Level.h"
@@ -19,5 +20,6 @@ void RegisterFighterComponents() {
     // The effect templates carry the particles their ParticleEffect plays.
     ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<BloodEffect>("BloodEffect");
+    ComponentRegistry::Register<BodyMaterialSet>("BodyMaterialSet");
     ComponentRegistry::Register<AdditiveDebugMenu>("AdditiveDebugMenu");
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fighters/LocusData.h"
+#include "fighters/Man.h"
 #include "fighters/ParticleEffect.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
@@ -15,19 +17,6 @@
 #include "sound/SoundManager.h"
 
 namespace {
-
-// One point of the enemy's stored path as the level text writes it.
-struct StoredPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    JSON_FIELDS(StoredPoint, x, y, z)
-};
-
-struct StoredLocus {
-    std::vector<StoredPoint> points;
-    JSON_FIELDS(StoredLocus, points)
-};
 
 constexpr const char* kStartZaps[] = {"sci-fi_weapon_blaster_laser_boom_zap_03",
                                       "sci-fi_weapon_blaster_laser_boom_zap_08",
@@ -50,6 +39,7 @@ const char* RandomZap() {
 
 void Level::Configure(FieldReader& fields) {
     fields.Read("locusText", locusText_);
+    fields.Read("stumpMaterial", stumpMaterialName_);
 }
 
 void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectCapacity,
@@ -61,6 +51,7 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
                         int newSeVersion) {
     playerSettings = newPlayerSettings;
     seVersion = newSeVersion;
+    stumpMaterial_ = stumpMaterialName_.empty() ? nullptr : Material::Load(stumpMaterialName_);
     if (seVersion == kFullSoundSet)
         PlayStartSounds();
     ReadEnemyLocus();
@@ -86,21 +77,31 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
                            enemyBladeMaterial, enemyHelmetPrefab);
         }
     }
+    StartSwordHumAtTheTips();
+}
+
+// The hum measures how far each tip moved since the previous frame: it starts from where the swords are,
+// so the first frame does not hear the distance from the origin to the blade as speed.
+void Level::StartSwordHumAtTheTips() {
+    heroSwordTipVelocity = Vec3{};
+    enemySwordTipVelocity = Vec3{};
+    if (!players.empty())
+        prevHeroSwordTipPosition = players[0]->SwordTipPosition();
+    if (players.size() > 1)
+        prevEnemySwordTipPosition = players[1]->SwordTipPosition();
 }
 
 void Level::ReadEnemyLocus() {
     enemyLocusPoints.clear();
     if (locusText_.empty())
         return;
-    StoredLocus stored;
+    LocusData stored;
     std::string error;
-    if (!JsonUtility::FromJson(locusText_, stored, error)) {
+    if (!LocusData::Parse(locusText_, stored, error)) {
         Log::Exception("Level " + gameObject()->name + ": the enemy path does not parse: " + error);
         return;
     }
-    enemyLocusPoints.reserve(stored.points.size());
-    for (const StoredPoint& p : stored.points)
-        enemyLocusPoints.push_back({p.x, p.y, p.z});
+    enemyLocusPoints = std::move(stored.points);
 }
 
 void Level::CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool) {
@@ -146,6 +147,12 @@ Player* Level::ChooseHeroTarget() const {
 }
 
 void Level::ManualFixedUpdate(float deltaTime) {
+    // Cuts made in the last physics step break at the next one: the stumps go on while the limbs still
+    // hang where they were cut.
+    for (Player* p : players) {
+        if (p->man)
+            p->man->LeaveStumpsAtCuts(stumpMaterial_);
+    }
     Player* target = ChooseHeroTarget();
     for (Player* p : players) {
         Player* opponent = p->playable ? target : hero;
@@ -213,9 +220,9 @@ void Level::PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody
     effect->SetParent(body->transform(), false);
     effect->transform()->SetLocalPosition(localPosition);
     effect->transform()->SetRotation(Quat::FromToRotation(Vec3::Forward(), normal));
-    std::vector<ParticleEffect*> particles;
-    effect->GetComponentsInChildren<ParticleEffect>(particles);
-    for (ParticleEffect* p : particles)
+    effectParticles.clear();
+    effect->GetComponentsInChildren<ParticleEffect>(effectParticles);
+    for (ParticleEffect* p : effectParticles)
         p->Play();
 }
 

@@ -73,9 +73,13 @@ private:
     void PlayClashSound();
     void PlayHitSound();
     void PlayCutOrKillSounds(float before, float after);
+    void StartSwordHumAtTheTips();
     void UpdateSwordHum(float deltaTime);
 
     std::string locusText_;
+    // Drawn where a limb was cut off.
+    std::string stumpMaterialName_ = "Stump";
+    MaterialPtr stumpMaterial_;
     std::vector<Vec3> enemyLocusPoints;
     Player* hero = nullptr;
     std::vector<Player*> players;
@@ -83,6 +87,8 @@ private:
     int lethalEffectIndex = 0;
     std::vector<Ref<GameObject>> hitEffects;
     int hitEffectIndex = 0;
+    // The particle effects of the effect being played; kept so that a hit allocates nothing.
+    std::vector<ParticleEffect*> effectParticles;
     bool bladeContact = false;
     int seVersion = 0;
     const Player::Settings* playerSettings = nullptr;

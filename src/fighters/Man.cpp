@@ -2,13 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "fighters/Sword.h"
 #include "fighters/SwordHand.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Templates.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 
 namespace {
@@ -47,6 +52,20 @@ void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const M
     gameObject()->GetComponentsInChildren<Rigidbody>(rigidbodies);
     for (Rigidbody* rb : rigidbodies)
         rb->SetMaxAngularVelocity(100.0f);
+    IgnoreOwnSword();
+}
+
+// The sword hand (with the sword it holds) passes through its own body: a long blade or a wide guard held
+// in guard would otherwise rest pressed into the chest or head and the solver would shake the fighter. A
+// dropped sword is a body of its own and collides with everything again.
+void Man::IgnoreOwnSword() {
+    Rigidbody* hand = SwordHandRigidbody();
+    if (!hand)
+        return;
+    for (Rigidbody* rb : rigidbodies) {
+        if (rb != hand)
+            PhysicsWorld::Current().IgnoreCollision(hand, rb);
+    }
 }
 
 Sword* Man::InstantiateSword(const std::string& swordPrefab) {
@@ -150,12 +169,70 @@ Vec3 Man::CalcUpperBodyMassCenter() const {
 void Man::OnCutHead() {
     if (!headCutEffect)
         return;
+    if (parts.head && parts.chest) {
+        const Joint* neck = parts.head->GetComponent<Joint>();
+        const Transform* head = parts.head->transform();
+        const Transform* chest = parts.chest->transform();
+        Transform* t = headCutEffect->transform();
+        headCutEffect->SetParent(parts.chest->transform());
+        t->SetPosition(neck ? head->TransformPoint(neck->anchor) : head->position());
+        t->SetRotation(chest->rotation() * Quat::AngleAxis(-90.0f, Vec3::Right()));
+    }
     headCutEffect->SetActive(true);
     // Its particle bursts start now and age with the game clock.
     std::vector<ParticleSystem*> bursts;
     headCutEffect->GetComponentsInChildren<ParticleSystem>(bursts);
     for (ParticleSystem* p : bursts)
         p->Play();
+}
+
+namespace {
+
+constexpr const char* kStumpName = "Stump";
+
+bool HasStump(const Rigidbody& part) {
+    for (const Transform* c : part.transform()->children()) {
+        if (c->gameObject()->name == kStumpName)
+            return true;
+    }
+    return false;
+}
+
+// The thickness of a limb as its renderer draws it.
+float Thickness(const Rigidbody& part) {
+    const MeshRenderer* r = part.GetComponent<MeshRenderer>();
+    if (!r)
+        return 0.08f;
+    if (r->mesh == "box")
+        return std::min({r->size.x, r->size.y, r->size.z});
+    return r->size.x;
+}
+
+void AddStump(Transform* on, const Vec3& at, float diameter, const MaterialPtr& material) {
+    GameObject* stump = GameObject::Create(kStumpName, on);
+    stump->transform()->SetPosition(at);
+    MeshRenderer* r = stump->AddComponent<MeshRenderer>();
+    r->mesh = "sphere";
+    r->size = {diameter, diameter, diameter};
+    r->castShadows = false;
+    r->SetSharedMaterial(material);
+}
+
+}  // namespace
+
+void Man::LeaveStumpsAtCuts(const MaterialPtr& material) {
+    if (!material)
+        return;
+    for (Rigidbody* part : rigidbodies) {
+        const Joint* joint = part ? part->GetComponent<Joint>() : nullptr;
+        if (!joint || joint->breakForce() > 0.0f || HasStump(*part))
+            continue;
+        const Vec3 at = part->transform()->TransformPoint(joint->anchor);
+        const float diameter = Thickness(*part) * 1.15f;
+        AddStump(part->transform(), at, diameter, material);
+        if (Rigidbody* from = joint->connectedBody.Get())
+            AddStump(from->transform(), at, diameter, material);
+    }
 }
 
 void Man::ReleaseSword() {

@@ -69,7 +69,11 @@ public:
     Vec3 ConvertSwordHandLocalOffsetToWorldPoint(const Vec3& localOffset) const;
     // Mass centre of head, arms, hands, pelvis and chest.
     Vec3 CalcUpperBodyMassCenter() const;
+    // The head's blood spray starts on the chest, where the neck is now.
     void OnCutHead();
+    // Every part whose joint has been cut (it breaks at the next physics step) gets a stump: a cap of
+    // material where the joint was, on the part and on the body it hung from. Once per part.
+    void LeaveStumpsAtCuts(const MaterialPtr& material);
     // The sword drops and the hand lets go; repeated calls change nothing more.
     void ReleaseSword();
 
@@ -86,6 +90,7 @@ public:
     static constexpr const char* kDefaultSword = "Swords/DefaultSword";
 
 private:
+    void IgnoreOwnSword();
     Sword* InstantiateSword(const std::string& swordPrefab);
 
     BodyParts parts;

@@ -33,14 +33,32 @@ constexpr float kReleaseStrength = 0.2f;
 // The pelvis never aims lower than this.
 constexpr float kMinPelvisHeight = 0.3f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
+// The guard holds the blade at this share of the way from the hand to the tip, and the blade's direction:
+// a point near the hand pins the hand (the stance follows the hand's x), the direction keeps the blade up.
+// Held at the tip instead, the blade swings about the tip and the stance drifts with the hand.
+constexpr float kGuardBladeShare = 0.25f;
 
-void ApplyForce(Rigidbody* body, const Vec3& acceleration) {
-    body->AddForce(acceleration, ForceMode::Acceleration);
+}  // namespace
+
+// Before play a living fighter only holds its guard: its muscles let the physics put it to rest. Once the
+// duel is on, or the fighter is dying, every push keeps the body awake.
+void Player::ApplyForce(Rigidbody* body, const Vec3& acceleration) const {
+    if (HoldingGuard()) {
+        body->AddHoldingAcceleration(acceleration);
+    } else {
+        body->AddForce(acceleration, ForceMode::Acceleration);
+    }
 }
 
-void ApplyTorque(Rigidbody* body, const Vec3& angularAcceleration) {
-    body->AddTorque(angularAcceleration, ForceMode::Acceleration);
+void Player::ApplyTorque(Rigidbody* body, const Vec3& angularAcceleration) const {
+    if (HoldingGuard()) {
+        body->AddHoldingAngularAcceleration(angularAcceleration);
+    } else {
+        body->AddTorque(angularAcceleration, ForceMode::Acceleration);
+    }
 }
+
+namespace {
 
 void AppendAround(std::vector<Vec3>& out, const Vec3& p, float radius) {
     out.push_back(p - Vec3(radius, 0, 0));
@@ -126,6 +144,7 @@ void ReadPlayerSettings(FieldReader& fields, Player::Settings& s) {
     fields.Read("dyingSpeed", s.dyingSpeed);
     fields.Read("attack", s.attack);
     fields.Read("velocitySmoothingForSe", s.velocitySmoothingForSe);
+    fields.Read("swordReachFactor", s.swordReachFactor);
     FieldReader hp = fields.Nested("hp");
     hp.Read("main", s.hp.main);
     hp.Read("head", s.hp.head);
@@ -170,9 +189,68 @@ void Player::ManualStart(Level* newLevel, int newIndex, const Settings* newSetti
         rearFootBasePosition = {f.x, 0.0f, f.z};
         legOffsetY = f.y;
         frontFootZ = man->Parts().rightFoot->position().z;
+        SpawnAtPosture();
+        MeasureArm();
+        HoldGuard();
     }
     CreateControllers();
     EquipHelmet(helmetPrefab);
+}
+
+// The pelvis target follows the sword hand (the feet step toward it), and the hand moves with the body, so
+// the shift that puts the pelvis on its target solves x + dx = b + (hand + dx - b) * k, where k is the
+// pelvis's share of the way from the rear foot's base to the hand.
+void Player::SpawnAtPosture() {
+    const Man::BodyParts& p = man->Parts();
+    const float rear = Mathf::Clamp01(settings->rearStrideFactor);
+    const float front = Mathf::Clamp01(settings->frontStrideFactor);
+    const float k = rear + kTwoThirds * (front - rear);
+    if (k >= 1.0f)
+        return;
+    const float b = rearFootBasePosition.x;
+    const Vec3 pelvis = p.pelvis->position();
+    const float dx = (b - pelvis.x + (man->SwordHandPosition().x - b) * k) / (1.0f - k);
+    Transform* body = man->transform();
+    body->SetPosition(body->position() + Vec3(dx, 0.0f, -pelvis.z));
+}
+
+void Player::MeasureArm() {
+    const Man::BodyParts& p = man->Parts();
+    auto anchor = [](const Rigidbody* part) {
+        const Joint* j = part->GetComponent<Joint>();
+        return j ? part->transform()->TransformPoint(j->anchor) : part->transform()->position();
+    };
+    const Vec3 shoulder = anchor(p.rightUpperArm);
+    const Vec3 elbow = anchor(p.rightForearm);
+    const Vec3 wrist = anchor(p.rightHand);
+    shoulderLocal_ = p.rightUpperArm->transform()->InverseTransformPoint(shoulder);
+    armLength_ = Vec3::Distance(shoulder, elbow) + Vec3::Distance(elbow, wrist) +
+                 Vec3::Distance(wrist, man->SwordHandPosition());
+}
+
+void Player::HoldGuard() {
+    const Vec3 hand = man->SwordHandPosition();
+    guardPoint_ = hand + (man->GetSwordTipPosition() - hand) * kGuardBladeShare;
+    guardForward_ = man->GetSwordTipPosition() - hand;
+    swordControlOffset = man->ConvertWorldPointToSwordHandLocalOffset(guardPoint_);
+    swordPositionGoal = guardPoint_;
+}
+
+bool Player::Resting() const {
+    if (!man || man->Rigidbodies().empty())
+        return false;
+    return std::all_of(man->Rigidbodies().begin(), man->Rigidbodies().end(),
+                       [](const Rigidbody* b) { return !b || b->IsDestroyed() || b->IsSleeping(); });
+}
+
+Vec3 Player::ReachableSwordGoal() const {
+    if (!man || !settings || settings->swordReachFactor <= 0.0f || armLength_ <= 0.0f)
+        return swordPositionGoal;
+    const Vec3 shoulder = man->Parts().rightUpperArm->transform()->TransformPoint(shoulderLocal_);
+    const float reach = settings->swordReachFactor * (armLength_ + swordControlOffset.Magnitude());
+    const Vec3 d = swordPositionGoal - shoulder;
+    const float length = d.Magnitude();
+    return length > reach ? shoulder + d * (reach / length) : swordPositionGoal;
 }
 
 void Player::CreateControllers() {
@@ -199,6 +277,10 @@ void Player::ManualFixedUpdate(float deltaTime, const Vec3& opponentCenter) {
     const float a = Strength();
     if (!man || !controllers)
         return;
+    // A living fighter found at rest in its guard before play is left to sleep: pushing it would only wake
+    // it to hold the same pose.
+    if (HoldingGuard() && Resting())
+        return;
     if (a < kReleaseStrength)
         man->ReleaseSword();
     const float dir = opponentCenter.x - man->Parts().pelvis->position().x > 0.0f ? 1.0f : -1.0f;
@@ -216,17 +298,20 @@ void Player::UpdateSword(float deltaTime, float a, float& handX, float& drop) {
     if (hp.rightHand <= 0.0f || hp.rightForearm <= 0.0f || hp.rightUpperArm <= 0.0f)
         return;
     handX = man->SwordHandPosition().x;
-    if (!swordControlStarted)
-        return;
+    // Before play the goal is the guard point (HoldGuard), after it the fighter's curve.
+    const Vec3 goal = ReachableSwordGoal();
     const Vec3 c = man->ConvertSwordHandLocalOffsetToWorldPoint(swordControlOffset);
-    const Vec3 force = controllers->swordPositionController.Update(c, swordPositionGoal, deltaTime);
+    const Vec3 force = controllers->swordPositionController.Update(c, goal, deltaTime);
     ApplyForce(p.rightHand, force * a);
     const Vec3 h = man->SwordHandPosition();
     const Vec3 up = p.rightForearm->rotation() * Vec3(0, -1, 0);
     Rigidbody* hand = man->SwordHandRigidbody();
     const Quat q = hand ? hand->rotation() : p.rightHand->rotation();
-    const Vec3 torque = controllers->swordRotationController.Update(q, swordPositionGoal - h, up, deltaTime);
+    const Vec3 forward = swordControlStarted ? goal - h : guardForward_;
+    const Vec3 torque = controllers->swordRotationController.Update(q, forward, up, deltaTime);
     ApplyTorque(p.rightHand, torque * a);
+    if (!swordControlStarted)
+        return;
     drop =
         std::min((c.y - settings->pelvisPositionY * ScaleX()) * settings->pelvisPositionYSowrdFactor, 0.0f);
 }
@@ -302,8 +387,11 @@ void Player::EquipSword(const std::string& newSwordPrefab, const MaterialPtr& ne
         swordPrefab = newSwordPrefab;
     if (newBladeMaterial)
         bladeMaterial = newBladeMaterial;
-    if (man)
-        man->EquipSword(swordPrefab, bladeMaterial);
+    if (!man)
+        return;
+    man->EquipSword(swordPrefab, bladeMaterial);
+    if (!swordControlStarted)
+        HoldGuard();
 }
 
 void Player::EquipHelmet(const std::string& helmetPrefab) {

@@ -52,6 +52,10 @@ public:
         float dyingSpeed = 2.0f;
         float attack = 1.0f;
         float velocitySmoothingForSe = 0.99f;
+        // The sword's goal is kept within this share of the arm's reach (shoulder to the steered point of
+        // the blade): a goal beyond it cannot be reached, and pulling at it only makes the solver throw the
+        // hand. 0 or less leaves goals as they are.
+        float swordReachFactor = 0.95f;
         Hp hp;
         // Gains; all zero (no force) until configured.
         PidSettings swordPositionPidSettings;
@@ -103,6 +107,10 @@ public:
 
     // Fixes the point of the blade nearest to the curve's start as the steered point; it is the first goal.
     void OnStartPlay(const Vec3& startPoint);
+    // Until play starts the sword holds its guard: the tip is steered to where it stood when the fighter
+    // (or its last sword) was set up. Without it gravity folds arm and torso at one physics step and the
+    // idle blades fall onto the opponent.
+    const Vec3& GuardPoint() const { return guardPoint_; }
     void MoveSword(const Vec3& p) { swordPositionGoal = p; }
     // An empty template or no material keeps the current one.
     void EquipSword(const std::string& newSwordPrefab, const MaterialPtr& newBladeMaterial);
@@ -149,6 +157,12 @@ public:
     const Vec3& SwordControlOffset() const { return swordControlOffset; }
     // The steered point of the blade in world space.
     Vec3 SwordControlPosition() const;
+    // Where the sword's control point is pulled this step: the goal, kept within the arm's reach.
+    Vec3 ReachableSwordGoal() const;
+    // Every body part sleeps (the physics found the fighter at rest).
+    bool Resting() const;
+    // Alive and waiting for play: the muscles only hold the guard.
+    bool HoldingGuard() const { return !swordControlStarted && hp.main > 0.0f; }
     Helmet* GetHelmet() const { return helmet.Get(); }
     // The posture targets of the last fixed step (for tuning tools).
     const Vec3& PelvisTarget() const { return pelvisTarget_; }
@@ -159,6 +173,13 @@ private:
     struct Controllers;
 
     void CreateControllers();
+    void ApplyForce(Rigidbody* body, const Vec3& acceleration) const;
+    void ApplyTorque(Rigidbody* body, const Vec3& angularAcceleration) const;
+    // Moves the whole body so that the pelvis stands where the posture control puts it, so nothing lunges
+    // at the start.
+    void SpawnAtPosture();
+    void HoldGuard();
+    void MeasureArm();
     void UpdateSword(float deltaTime, float a, float& handX, float& drop);
     void UpdateFeetAndPelvis(float deltaTime, float a, float handX, float drop);
     void UpdateFacing(float deltaTime, float a, float dir);
@@ -186,6 +207,12 @@ private:
     bool swordControlStarted = false;
     float deadTimer = 0.0f;
     Vec3 swordControlOffset{};
+
+    Vec3 guardPoint_{};
+    Vec3 guardForward_{};
+    // The shoulder in the upper arm's frame and the arm's length from shoulder to the sword hand's centre.
+    Vec3 shoulderLocal_{};
+    float armLength_ = 0.0f;
 
     Vec3 pelvisTarget_{};
     Vec3 rearFootTarget_{};

@@ -39,12 +39,16 @@ void Sword::SetBladeMaterial(const MaterialPtr& bladeMaterial) {
         if (!r || r->IsDestroyed())
             continue;
         for (MaterialPtr& m : r->sharedMaterials) {
-            if (m && m->name.find("Blade") != std::string::npos)
+            if (IsBladeSlot(m))
                 m = bladeMaterial;
         }
     }
     if (trajectory)
         trajectory->SetTrailMaterial(bladeMaterial);
+}
+
+bool Sword::IsBladeSlot(const MaterialPtr& material) {
+    return material && material->name.find("Blade") != std::string::npos;
 }
 
 void Sword::ManualUpdate(float deltaTime) {

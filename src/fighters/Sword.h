@@ -34,6 +34,9 @@ public:
     // Every material whose name contains "Blade" on the blade renderers, and the trail's, becomes this one.
     // Nothing happens without a material.
     void SetBladeMaterial(const MaterialPtr& bladeMaterial);
+    // Whether a material slot of a blade renderer takes the blade colour: its material's name contains
+    // "Blade".
+    static bool IsBladeSlot(const MaterialPtr& material);
     void ManualUpdate(float deltaTime);
     // Drops the sword: it gets a body of its own (once) and falls from where it is.
     void OnRelease();

@@ -1,5 +1,9 @@
 #include "game/Balancer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include <fmt/format.h>
 
 #include "game/StrokeScript.h"
@@ -43,6 +47,37 @@ Balancer::LevelReport Balancer::Run(int levelIndex) {
     return report;
 }
 
+std::vector<Vec2> Balancer::Jittered(const std::vector<Vec2>& stroke, const Jitter& jitter, unsigned copy) {
+    std::mt19937 random(jitter.seed * 7919u + copy);
+    std::uniform_real_distribution<float> shift(-jitter.shift, jitter.shift);
+    std::uniform_real_distribution<float> point(-jitter.pointJitter, jitter.pointJitter);
+    const Vec2 offset{shift(random), shift(random)};
+    std::vector<Vec2> out;
+    out.reserve(stroke.size());
+    for (const Vec2& p : stroke)
+        out.push_back({p.x + offset.x + point(random), p.y + offset.y + point(random)});
+    return out;
+}
+
+Balancer::LevelReport Balancer::Run(int levelIndex, const Jitter& jitter) {
+    LevelReport report = Run(levelIndex);
+    if (jitter.copies <= 0)
+        return report;
+    const std::vector<NamedStroke> family = StrokeFamily(options_.width, options_.height);
+    for (const std::string& name : report.winningStrokes) {
+        const auto stroke = std::find_if(family.begin(), family.end(),
+                                         [&name](const NamedStroke& s) { return s.name == name; });
+        int kept = 0;
+        for (int c = 0; c < jitter.copies; ++c) {
+            const std::vector<Vec2> points =
+                stroke->points.empty() ? stroke->points : Jittered(stroke->points, jitter, static_cast<unsigned>(c));
+            kept += simulator_.Play(levelIndex, points).outcome == Main::Outcome::Win ? 1 : 0;
+        }
+        report.winsKept.push_back(static_cast<float>(kept) / static_cast<float>(jitter.copies));
+    }
+    return report;
+}
+
 std::string Balancer::ToJson(const LevelReport& report) {
     Json j = Json::object();
     j["index"] = report.levelIndex;
@@ -52,5 +87,16 @@ std::string Balancer::ToJson(const LevelReport& report) {
     j["draw"] = report.draws;
     j["nothingWins"] = report.nothingWins;
     j["winningStrokes"] = report.winningStrokes;
+    if (!report.winsKept.empty()) {
+        // Share of jittered copies that still win, per winning stroke, and how many strokes keep 80 %.
+        Json kept = Json::array();
+        int robust = 0;
+        for (float k : report.winsKept) {
+            kept.push_back(std::round(k * 100.0f) / 100.0f);
+            robust += k >= 0.8f ? 1 : 0;
+        }
+        j["winsKept"] = kept;
+        j["robustWins"] = robust;
+    }
     return j.dump();
 }

@@ -22,6 +22,16 @@ public:
         int draws = 0;
         bool nothingWins = false;  // the tap that draws nothing wins
         std::vector<std::string> winningStrokes;
+        // With a robustness check: for each winning stroke, the share of its jittered copies that still win.
+        std::vector<float> winsKept;
+    };
+    // A player never draws the same stroke twice: each copy moves every point by up to pointJitter pixels and
+    // the whole stroke by up to shift pixels (uniform, from a fixed seed).
+    struct Jitter {
+        int copies = 0;  // 0: no robustness check
+        float pointJitter = 3.0f;
+        float shift = 5.0f;
+        unsigned seed = 1;
     };
 
     // The stroke family for a width x height window; the first is the tap.
@@ -29,6 +39,9 @@ public:
 
     explicit Balancer(LevelSimulator::Options options) : simulator_(options), options_(std::move(options)) {}
     LevelReport Run(int levelIndex);
+    // Run, then plays jitter.copies jittered copies of each winning stroke.
+    LevelReport Run(int levelIndex, const Jitter& jitter);
+    static std::vector<Vec2> Jittered(const std::vector<Vec2>& stroke, const Jitter& jitter, unsigned copy);
     // One JSON line.
     static std::string ToJson(const LevelReport& report);
 

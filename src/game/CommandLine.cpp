@@ -1,13 +1,17 @@
 #include "game/CommandLine.h"
 
-#include <charconv>
+#include "platform/ArgumentParser.h"
 
 namespace {
 
-bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) {
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end && out >= lo && out <= hi;
+// A frame rate in frames per second: a plain decimal number from kMinFrameRate to kMaxFrameRate.
+constexpr double kMinFrameRate = 10.0;
+constexpr double kMaxFrameRate = 1000.0;
+
+bool ParseFrameRate(const std::string& s, double& out) {
+    if (s.find_first_of("eE") != std::string::npos)
+        return false;
+    return ArgumentParser::ReadNumber(s, kMinFrameRate, kMaxFrameRate, out);
 }
 
 bool ParseSize(const std::string& s, int& w, int& h) {
@@ -16,7 +20,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
         return false;
     long long a = 0;
     long long b = 0;
-    if (!ParseInt(s.substr(0, x), 64, 8192, a) || !ParseInt(s.substr(x + 1), 64, 8192, b))
+    if (!ArgumentParser::ReadInteger(s.substr(0, x), 64, 8192, a) ||
+        !ArgumentParser::ReadInteger(s.substr(x + 1), 64, 8192, b))
         return false;
     w = static_cast<int>(a);
     h = static_cast<int>(b);
@@ -34,7 +39,9 @@ std::string CommandLine::Usage() {
            "  --data-dir DIR        folder for saved progress and logs\n"
            "  --assets DIR          content folder (default: the repository's assets)\n"
            "  --screenshot FILE     write the last frame as PNG\n"
-           "  --seed S              seed for the game's random numbers\n"
+           "  --seed S              seed for the game's random numbers (default: drawn at start)\n"
+           "  --frame-rate HZ       headless runs and replays: frames of 1/HZ s (10 to 1000; default 60,\n"
+           "                        a replay's own frame times)\n"
            "  --stroke FILE|SHAPE   draw this stroke at every level: a JSON list of screen points, or one "
            "of\n"
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
@@ -54,82 +61,47 @@ std::string CommandLine::Usage() {
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
     CommandLine c;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "--headless") {
-            c.headless = true;
-        } else if (a == "--stats") {
-            c.stats = true;
-        } else if (a == "--help" || a == "-h") {
-            c.help = true;
-        } else if (a == "--frames" || a == "--levels" || a == "--seed") {
-            if (!value(v))
-                return std::nullopt;
-            long long hi = a == "--seed" ? 4294967295LL : 100000000LL;
-            if (!ParseInt(v, 0, hi, n)) {
-                error = a + " takes a whole number, not '" + v + "'";
-                return std::nullopt;
-            }
-            if (a == "--frames")
-                c.frames = static_cast<int>(n);
-            if (a == "--levels")
-                c.levels = static_cast<int>(n);
-            if (a == "--seed")
-                c.seed = static_cast<std::uint32_t>(n);
-        } else if (a == "--window") {
-            if (!value(v))
-                return std::nullopt;
-            if (!ParseSize(v, c.width, c.height)) {
-                error = "--window takes WIDTHxHEIGHT (64 to 8192 each), not '" + v + "'";
-                return std::nullopt;
-            }
-        } else if (a == "--data-dir") {
-            if (!value(c.dataDir))
-                return std::nullopt;
-        } else if (a == "--assets") {
-            if (!value(c.assetsDir))
-                return std::nullopt;
-        } else if (a == "--record") {
-            if (!value(c.recordDir))
-                return std::nullopt;
-        } else if (a == "--replay") {
-            if (!value(c.replayPath))
-                return std::nullopt;
-        } else if (a == "--duel") {
-            if (!value(c.duelCode))
-                return std::nullopt;
-        } else if (a == "--duel-code") {
-            if (!value(c.duelCodeOf))
-                return std::nullopt;
-        } else if (a == "--stroke") {
-            if (!value(c.stroke))
-                return std::nullopt;
-        } else if (a == "--edit-level" || a == "--new-level" || a == "--from" || a == "--table" ||
-                   a == "--pointer") {
-            std::string& out = a == "--edit-level" ? c.editLevel
-                               : a == "--new-level" ? c.newLevel
-                               : a == "--from"      ? c.fromLevel
-                               : a == "--table"     ? c.table
-                                                    : c.pointerScriptPath;
-            if (!value(out))
-                return std::nullopt;
-        } else if (a == "--screenshot") {
-            if (!value(c.screenshotPath))
-                return std::nullopt;
-        } else {
-            error = "unknown option '" + a + "'";
-            return std::nullopt;
-        }
+    ArgumentParser parser;
+    parser.Flag({"--headless"}, c.headless)
+        .Flag({"--stats"}, c.stats)
+        .Flag({"--help", "-h"}, c.help)
+        .Integer({"--frames"}, 0, 100000000, c.frames)
+        .Integer({"--levels"}, 0, 100000000, c.levels)
+        .Value({"--seed"}, "a whole number",
+               [&c](const std::string& v) {
+                   long long n = 0;
+                   if (!ArgumentParser::ReadInteger(v, 0, 4294967295LL, n))
+                       return false;
+                   c.seed = static_cast<std::uint32_t>(n);
+                   c.seedGiven = true;
+                   return true;
+               })
+        .Value({"--frame-rate"}, "frames per second from 10 to 1000",
+               [&c](const std::string& v) { return ParseFrameRate(v, c.frameRate); })
+        .Value({"--window"}, "WIDTHxHEIGHT (64 to 8192 each)",
+               [&c](const std::string& v) { return ParseSize(v, c.width, c.height); })
+        .Text({"--data-dir"}, "a folder", c.dataDir)
+        .Text({"--assets"}, "a folder", c.assetsDir)
+        .Text({"--record"}, "a folder", c.recordDir)
+        .Text({"--replay"}, "a replay file", c.replayPath)
+        // A link's fragment, handed on as it came: one the game cannot play is told to the player, who then
+        // gets the game.
+        .Value({"--duel"}, "a shared duel code",
+               [&c](const std::string& v) {
+                   c.duelCode = v;
+                   return true;
+               })
+        .Text({"--duel-code"}, "a replay file", c.duelCodeOf)
+        .Text({"--stroke"}, "a stroke file or shape name", c.stroke)
+        .Text({"--screenshot"}, "a file name", c.screenshotPath)
+        .Text({"--edit-level"}, "a level name", c.editLevel)
+        .Text({"--new-level"}, "a level name", c.newLevel)
+        .Text({"--from"}, "a level name", c.fromLevel)
+        .Text({"--table"}, "a level table name", c.table)
+        .Text({"--pointer"}, "a pointer script file", c.pointerScriptPath);
+    if (!parser.Parse(args)) {
+        error = parser.problem().Message();
+        return std::nullopt;
     }
     if (!c.newLevel.empty() && c.fromLevel.empty()) {
         error = "--new-level needs --from TEMPLATE";
@@ -141,6 +113,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!c.newLevel.empty() && !c.editLevel.empty()) {
         error = "--new-level and --edit-level cannot be used together";
+        return std::nullopt;
+    }
+    if (!c.screenshotPath.empty() && c.headless) {
+        error = "--screenshot writes a rendered frame, which --headless does not draw";
+        return std::nullopt;
+    }
+    // A window's frames last as long as they take; only a headless run or a replay has frames of a set length.
+    if (c.frameRate > 0.0 && !c.headless && c.replayPath.empty()) {
+        error = "--frame-rate needs --headless or --replay";
         return std::nullopt;
     }
     // A screenshot is of the last frame: without a frame count the run would never end (an editor script

@@ -31,6 +31,7 @@ bool GameHost::Start() {
     if (adScreen_ && adWrapper_ && adWrapper_->adKeys)
         adScreen_->bannerAdUnitId = adWrapper_->adKeys->BannerAdUnitId();
     main_->skipRewardOffers = skipRewardOffers;
+    main_->stopOnLevelLoadFailure = stopOnLevelLoadFailure;
     if (onLevelFinished) {
         main_->onLevelFinished = [this](bool win) { onLevelFinished(*main_, win); };
     }

@@ -35,6 +35,8 @@ public:
     // Headless runs: nobody can end a stuck advertisement either, so the host presses the emergency next
     // button as soon as the ad service shows it.
     bool endStuckAds = false;
+    // Set on the game controller at start-up (headless runs: nobody can fix a level that does not load).
+    bool stopOnLevelLoadFailure = false;
     // Installed on the game controller at start-up: called once per finished level.
     std::function<void(Main&, bool win)> onLevelFinished;
 

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -54,6 +56,9 @@ namespace {
 // A repeated pointer position adds no sample (the same test as the game's drawing phase).
 constexpr float kSamePointEpsilonSq = 1e-10f;
 constexpr const char* kButtons[] = {"Preview", "Redraw", "Save"};
+constexpr Color kBalanceColour(1.0f, 0.95f, 0.6f);
+constexpr Color kWarningColour(1.0f, 0.3f, 0.25f);
+constexpr Color kStaleGrey(0.62f, 0.62f, 0.62f);
 
 // The editor's overlay: the drawing pane, three texts at the top and three buttons at the bottom.
 const char* kUiTemplate = R"({
@@ -65,8 +70,8 @@ const char* kUiTemplate = R"({
         { "type": "Image", "color": [0, 0, 0, 0] } ] },
     { "name": "TopPanel", "components": [
         { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-          "anchoredPosition": [0, 0], "sizeDelta": [0, 124] },
-        { "type": "Image", "color": [0.05, 0.07, 0.12, 0.8], "raycastTarget": false } ] },
+          "anchoredPosition": [0, 0], "sizeDelta": [0, 150] },
+        { "type": "Image", "color": [0.05, 0.07, 0.12, 0.92], "raycastTarget": false } ] },
     { "name": "BottomPanel", "components": [
         { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
           "anchoredPosition": [0, 0], "sizeDelta": [0, 180] },
@@ -78,8 +83,8 @@ const char* kUiTemplate = R"({
           "color": [1, 1, 1, 1], "raycastTarget": false } ] },
     { "name": "Balance", "components": [
         { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
-          "anchoredPosition": [0, -50], "sizeDelta": [-24, 64] },
-        { "type": "Text", "fontSize": 22, "alignment": "MiddleCenter", "color": [1, 0.95, 0.6, 1],
+          "anchoredPosition": [0, -48], "sizeDelta": [-24, 96] },
+        { "type": "Text", "fontSize": 20, "alignment": "MiddleCenter", "color": [1, 0.95, 0.6, 1],
           "raycastTarget": false } ] },
     { "name": "Status", "components": [
         { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
@@ -171,8 +176,12 @@ bool LevelEditor::Restart(Mode mode) {
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", options_.levelIndex);
     game_ = std::make_unique<GameHost>();
-    if (!game_->Start())
-        return false;
+    {
+        FieldProblemCapture problems;
+        const bool started = game_->Start();
+        if (!AcceptLevelFields(problems.Problems()) || !started)
+            return false;
+    }
     const Level* level = main() ? main()->level() : nullptr;
     if (!level || level->gameObject()->name != options_.levelName) {
         Log::Errorf("LevelEditor: the game's level table does not play {} at index {} (it loaded {})",
@@ -195,6 +204,20 @@ bool LevelEditor::Restart(Mode mode) {
     textsDirty_ = true;
     RefreshTexts();
     return true;
+}
+
+// The game plays a field it cannot read with its default; the editor does not open such a level, so that
+// nothing is previewed, saved or balanced on a level other than the one the file describes.
+bool LevelEditor::AcceptLevelFields(const std::vector<FieldProblem>& problems) {
+    const std::string levelResource = "Levels/" + options_.levelName;
+    const std::string levelPath = LevelFile::LevelPath(options_.assetsRoot, options_.levelName);
+    for (const FieldProblem& p : problems) {
+        if (p.file != levelResource)
+            continue;
+        levelProblems_.push_back(levelPath + ": " + p.field + ": " + p.what);
+        Log::Error("LevelEditor: " + levelProblems_.back());
+    }
+    return levelProblems_.empty();
 }
 
 void LevelEditor::BuildUi() {
@@ -304,6 +327,7 @@ void LevelEditor::OnPanePressed() {
     firstSample_ = true;
     stroke_.clear();
     ShowStroke();
+    NoteBalanceStale();
 }
 
 void LevelEditor::OnPaneReleased() {
@@ -345,6 +369,7 @@ void LevelEditor::Preview() {
 
 void LevelEditor::Redraw() {
     stroke_ = savedStroke_;
+    textsDirty_ = true;
     pending_ = Pending::Drawing;
     SetStatus("Back to the saved stroke: draw a new one.");
 }
@@ -360,7 +385,7 @@ void LevelEditor::HandInPreviewCurves() {
     Player* hero = PlayerAt(m, 0);
     Player* enemy = PlayerAt(m, 1);
     std::unique_ptr<ISpline3d> heroCurve =
-        hero ? drawer.MakeLocusSpline(*m->camera, drawer.heroDrawnPoints(), *hero) : nullptr;
+        hero ? drawer.MakeHeroSpline(*m->camera, *hero) : nullptr;
     std::unique_ptr<ISpline3d> enemyCurve =
         enemy ? drawer.MakeLocusSpline(*m->camera, stroke_, *enemy) : nullptr;
     const float step = drawer.settings().splineEvaluateStep;
@@ -375,8 +400,8 @@ void LevelEditor::FinishPreview(const Main& m) {
     lastPreviewOutcome_ = LevelSimulator::OutcomeName(m.lastOutcome());
     Json j = {{"event", "preview"}, {"level", options_.levelName}, {"outcome", lastPreviewOutcome_}};
     if (const Level* level = m.level(); level && level->Players().size() >= 2) {
-        j["heroHp"] = level->Players()[0]->MainHp();
-        j["enemyHp"] = level->Players()[1]->MainHp();
+        j["heroHp"] = m.verdict().heroHp;
+        j["enemyHp"] = m.verdict().enemyHp;
     }
     PrintEvent(j);
     SetStatus("Preview ended: " + lastPreviewOutcome_ + ". Preview again, Save or draw again.");
@@ -402,6 +427,8 @@ bool LevelEditor::Save() {
     PrintEvent(
         {{"event", "saved"}, {"level", options_.levelName}, {"path", path}, {"points", stroke_.size()}});
     SetStatus("Saved " + path);
+    balancedStroke_ = stroke_;
+    staleNoted_ = false;
     balanceWanted_ =
         balance_.Start(options_.balanceProgram, {"--level", std::to_string(options_.levelIndex), "--assets",
                                                  options_.assetsRoot, "--table", options_.tableName});
@@ -431,23 +458,45 @@ void LevelEditor::PollBalance() {
     }
 }
 
+bool LevelEditor::BalanceStale() const {
+    return balance_.state() != BalanceJob::State::Idle && stroke_ != balancedStroke_;
+}
+
+bool LevelEditor::BalanceWarns() const {
+    if (balance_.state() != BalanceJob::State::Done)
+        return false;
+    const BalanceJob::Figures& f = balance_.figures();
+    return f.nothingWins || f.wins == 0;
+}
+
+// Once a stroke other than the balanced one is on screen, the figures are about the saved stroke only; said
+// once per save, also to scripts.
+void LevelEditor::NoteBalanceStale() {
+    textsDirty_ = true;
+    if (staleNoted_ || !BalanceStale())
+        return;
+    staleNoted_ = true;
+    PrintEvent({{"event", "balanceStale"}, {"level", options_.levelName}});
+}
+
 std::string LevelEditor::BalanceText() const {
+    const std::string stale = BalanceStale() ? "\n(of the saved stroke, not the one drawn since)" : "";
     switch (balance_.state()) {
         case BalanceJob::State::Idle:
             return "Balance: save to run the balancer";
         case BalanceJob::State::Running:
-            return "Balance: running...";
+            return "Balance: running..." + stale;
         case BalanceJob::State::Failed:
-            return "Balance failed: " + balance_.error();
+            return "Balance failed: " + balance_.error() + stale;
         case BalanceJob::State::Done:
             break;
     }
     const BalanceJob::Figures& f = balance_.figures();
-    std::string verdict = f.nothingWins ? "too easy: doing nothing wins"
+    std::string verdict = f.nothingWins ? "WARNING: too easy, doing nothing wins"
                           : f.wins == 0
-                              ? "cannot be won"
+                              ? "WARNING: this level cannot be won"
                               : fmt::format("{} of {} strokes win", f.wins, f.wins + f.losses + f.draws);
-    return fmt::format("Balance: {} win  {} lose  {} draw\n{}", f.wins, f.losses, f.draws, verdict);
+    return fmt::format("Balance: {} win  {} lose  {} draw\n{}{}", f.wins, f.losses, f.draws, verdict, stale);
 }
 
 void LevelEditor::SetStatus(const std::string& text) {
@@ -464,8 +513,14 @@ void LevelEditor::RefreshTexts() {
         t->text = fmt::format("{} ({} #{}): {}", options_.levelName, options_.tableName,
                               options_.levelIndex + 1, what);
     }
-    if (Text* t = balanceText_.Get())
+    if (Text* t = balanceText_.Get()) {
         t->text = BalanceText();
+        // A warning stands out in bold red; figures of an older stroke are greyed.
+        t->bold = BalanceWarns();
+        t->color = BalanceWarns() ? kWarningColour : kBalanceColour;
+        if (BalanceStale())
+            t->color = Color::Lerp(t->color, kStaleGrey, 0.6f);
+    }
     if (Text* t = statusText_.Get())
         t->text = status_;
 }
@@ -519,6 +574,42 @@ bool LevelEditor::ConditionHolds(const std::string& condition) const {
 
 namespace {
 
+// A folder of this process's own under the temporary folder ($TMPDIR, else /tmp).
+std::filesystem::path ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        tmp = "/tmp";
+    return tmp / fmt::format("strokeblade-editor-{}", static_cast<long>(getpid()));
+}
+
+// The folder, created with its parents when missing; none, with error saying why, when it cannot be.
+std::optional<std::filesystem::path> MakeFolder(const std::filesystem::path& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && std::filesystem::is_directory(folder, ec))
+        return folder;
+    error = folder.string() + ": the folder cannot be created: " +
+            (ec ? ec.message() : std::string("something else is in its place"));
+    return std::nullopt;
+}
+
+// Appends the editor's log to path; false, with error saying why, when it cannot be written.
+bool OpenLog(const std::filesystem::path& path, std::string& error) {
+    if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+        std::fclose(f);
+        Log::SetLogFile(path.string());
+        return true;
+    }
+    error = path.string() + ": the log cannot be written: " + std::strerror(errno);
+    return false;
+}
+
+void RemoveFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 int NewLevel(const CommandLine& cmd) {
     std::string error;
     if (!LevelFile::CreateFromTemplate(Resources::Root(), cmd.newLevel, cmd.fromLevel, cmd.table, error)) {
@@ -567,13 +658,20 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
         preview->empty() ? *StrokeScript::BuiltIn("none", cmd.width, cmd.height) : *preview;
 
     // The editor plays in a fresh folder of its own (each restart clears its preferences), so no saved
-    // progress is ever touched; --data-dir only says where its log goes.
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       fmt::format("strokeblade-editor-{}", static_cast<long>(getpid()));
-    std::filesystem::create_directories(data);
-    Application::SetPersistentDataPath(data.string());
-    Log::SetLogFile((cmd.dataDir.empty() ? data.string() : cmd.dataDir) + "/strokeblade-editor.log");
-    PlayerPrefs::Open(data.string());
+    // progress is ever touched; --data-dir only says where its log goes (created when missing).
+    std::optional<std::filesystem::path> data = MakeFolder(ScratchFolder(), error);
+    std::optional<std::filesystem::path> logFolder =
+        data ? MakeFolder(cmd.dataDir.empty() ? *data : std::filesystem::path(cmd.dataDir), error) : std::nullopt;
+    if (logFolder && !OpenLog(*logFolder / "strokeblade-editor.log", error))
+        logFolder.reset();
+    if (!logFolder) {
+        fmt::print(stderr, "strokeblade: --edit-level: {}\n", error);
+        if (data)
+            RemoveFolder(*data);
+        return 2;
+    }
+    Application::SetPersistentDataPath(data->string());
+    PlayerPrefs::Open(data->string());
     RegisterRenderComponents();
 
     AppOptions appOptions;
@@ -582,6 +680,8 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
     appOptions.width = cmd.width;
     appOptions.height = cmd.height;
     appOptions.screenshotPath = cmd.screenshotPath;
+    if (cmd.frameRate > 0.0)
+        appOptions.headlessFrameTime = static_cast<float>(1.0 / cmd.frameRate);
     LevelEditor editor(std::move(options));
     appOptions.pointerScript = [&](int frame, bool& down, Vec2& pos) { editor.Pointer(frame, down, pos); };
     int code = 0;
@@ -590,8 +690,11 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
         code = app.Run(editor);
     }
     LevelSimulator::ResetEngine();
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    RemoveFolder(*data);
+    for (const std::string& problem : editor.levelProblems())
+        fmt::print(stderr, "strokeblade: --edit-level: {}\n", problem);
+    if (!editor.levelProblems().empty())
+        return 2;
     if (code == 0 && editor.anySaveFailed())
         code = 3;
     return code;

@@ -11,6 +11,7 @@
 #include "game/PointerDriver.h"
 #include "game/PointerScript.h"
 #include "platform/App.h"
+#include "platform/FieldReader.h"
 #include "platform/Object.h"
 #include "platform/Vec2.h"
 #include "platform/Vec3.h"
@@ -64,6 +65,12 @@ public:
     bool anySaveFailed() const { return anySaveFailed_; }
     Main* main() const { return game_ ? game_->main() : nullptr; }
     std::string BalanceText() const;
+    // Whether the balance shown is of a stroke other than the one on screen.
+    bool BalanceStale() const;
+    // Whether the balance says that doing nothing wins or that nothing does.
+    bool BalanceWarns() const;
+    // The wrong fields of the level file that stopped the editor ("<file>: <object>.<field>: expected ...").
+    const std::vector<std::string>& levelProblems() const { return levelProblems_; }
     std::string StatusText() const { return status_; }
 
     // Called by the drawing pane.
@@ -84,6 +91,8 @@ private:
     void HandInPreviewCurves();
     void FinishPreview(const Main& main);
     void PollBalance();
+    void NoteBalanceStale();
+    bool AcceptLevelFields(const std::vector<FieldProblem>& problems);
     void SetStatus(const std::string& text);
     void RefreshTexts();
     bool PreviewDrawing() const;
@@ -103,6 +112,9 @@ private:
     std::unique_ptr<PointerDriver> previewDriver_;
     BalanceJob balance_;
     bool balanceWanted_ = false;  // a save started the balancer and its figures are not in yet
+    std::vector<Vec3> balancedStroke_;  // the stroke the balancer ran on (the last saved one)
+    bool staleNoted_ = false;           // the balanceStale event went out for the last save
+    std::vector<std::string> levelProblems_;
     bool anySaveFailed_ = false;
     std::string status_;
     bool textsDirty_ = true;  // the on-screen texts are set again only when what they show changed

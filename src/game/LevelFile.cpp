@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "locus/LocusDrawer.h"
+#include "fighters/LocusData.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -158,9 +158,9 @@ std::optional<LevelFile> LevelFile::FromText(std::string name, std::string path,
         file.locusText = it->get<std::string>();
     }
     if (!file.locusText.empty()) {
-        LocusDrawer::LocusData data;
+        LocusData data;
         std::string locusError;
-        if (!LocusDrawer::LocusData::Parse(file.locusText, data, locusError)) {
+        if (!LocusData::Parse(file.locusText, data, locusError)) {
             error = path + ": " + field + ": " + locusError;
             return std::nullopt;
         }
@@ -177,7 +177,7 @@ std::optional<LevelFile> LevelFile::FromText(std::string name, std::string path,
 std::string LevelFile::WithPoints(const std::vector<Vec3>& newPoints) const {
     if (SamePoints(newPoints, points))
         return text;
-    LocusDrawer::LocusData data{newPoints};
+    LocusData data{newPoints};
     const std::string newLocus = data.ToJson();
     // Splice the new string into the text so that every other byte stays as it was.
     const std::string oldLiteral = Json(locusText).dump();

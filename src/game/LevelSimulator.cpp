@@ -1,5 +1,7 @@
 #include "game/LevelSimulator.h"
 
+#include <cmath>
+
 #include "fighters/Level.h"
 #include "game/GameHost.h"
 #include "game/PointerDriver.h"
@@ -8,9 +10,10 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
-#include "platform/sdk/SdkRegistry.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/sdk/SdkRegistry.h"
 
 const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
     switch (outcome) {
@@ -27,12 +30,15 @@ const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
 }
 
 namespace {
-// The game host with a hook after each fixed step.
+// The game host with hooks before and after each fixed step.
 class ObservedHost : public GameHost {
 public:
-    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer)
-        : GameHost(mainScene), observer_(observer) {}
+    ObservedHost(const std::string& mainScene, const std::function<bool(const Main&)>& observer,
+                 const std::function<void(const Main&)>& before)
+        : GameHost(mainScene), observer_(observer), before_(before) {}
     void FixedUpdate(float dt) override {
+        if (before_ && main())
+            before_(*main());
         GameHost::FixedUpdate(dt);
         if (observer_ && main() && !observer_(*main()) && onStop)
             onStop();
@@ -41,6 +47,7 @@ public:
 
 private:
     const std::function<bool(const Main&)>& observer_;
+    const std::function<void(const Main&)>& before_;
 };
 }  // namespace
 
@@ -48,6 +55,7 @@ void LevelSimulator::ResetEngine() {
     App::Routines().StopAll();
     SceneManager::Reset();
     EventSystem::Current().Reset();
+    Input::Reset();
     PhysicsWorld::ResetCurrent();
     Time::Reset();
     // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take
@@ -63,31 +71,38 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
-    ObservedHost host(options_.mainScene, options_.fixedStepObserver);
+    ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
     host.skipRewardOffers = true;
     host.endStuckAds = true;
-    PointerDriver driver(stroke);
+    host.stopOnLevelLoadFailure = true;
+    PointerDriver driver(stroke, options_.strokeWait);
     AppOptions appOptions;
     appOptions.headless = true;
-    appOptions.frames = options_.maxFrames;
+    appOptions.frames = static_cast<int>(std::ceil(options_.maxFrames * options_.frameRate / 60.0));
+    appOptions.headlessFrameTime = static_cast<float>(1.0 / options_.frameRate);
     appOptions.width = options_.width;
     appOptions.height = options_.height;
-    appOptions.pointerScript = [&](int, bool& down, Vec2& pos) {
-        if (host.main())
+    appOptions.frameTimeScript = options_.frameTime;
+    appOptions.pointerScript = [&](int frame, bool& down, Vec2& pos) {
+        if (!host.main())
+            return;
+        if (options_.pointer) {
+            options_.pointer(frame, *host.main(), down, pos);
+        } else {
             driver.Step(*host.main(), down, pos);
+        }
     };
     App run(appOptions, std::make_unique<NullWindow>());
     host.onStop = [&run] { run.RequestQuit(); };
     Result result;
     host.onLevelFinished = [&](Main& main, bool) {
-        result.outcome = main.lastOutcome();
+        const Main::Verdict& verdict = main.verdict();
+        result.outcome = verdict.outcome;
         const Level* level = main.level();
         result.levelName = level ? level->gameObject()->name : "";
-        result.playTime = main.playingTime();
-        if (level && level->Players().size() >= 2) {
-            result.heroHp = level->Players()[0]->MainHp();
-            result.enemyHp = level->Players()[1]->MainHp();
-        }
+        result.playTime = verdict.playTime;
+        result.heroHp = verdict.heroHp;
+        result.enemyHp = verdict.enemyHp;
         result.frames = run.frame();
         run.RequestQuit();
     };

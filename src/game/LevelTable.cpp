@@ -31,6 +31,21 @@ std::optional<LevelTable> LevelTable::Parse(std::string_view text, std::string& 
     return table;
 }
 
+int LevelTable::ClampLevelIndex(int levelIndex) {
+    if (levelIndex <= kMaxLevelIndex)
+        return levelIndex;
+    Log::Errorf("LevelTable: level index {} is past the last one the game plays; using {}", levelIndex,
+                kMaxLevelIndex);
+    return kMaxLevelIndex;
+}
+
+int LevelTable::NextLevelIndex(int levelIndex) {
+    if (levelIndex < kMaxLevelIndex)
+        return levelIndex + 1;
+    Log::Errorf("LevelTable: level index {} is the last one the game plays; it stays", kMaxLevelIndex);
+    return kMaxLevelIndex;
+}
+
 // Floor division and modulo, so that a negative index (a hand-edited preference) still names a level.
 int LevelTable::GetActualLevelIndex(int levelIndex) const {
     const int n = static_cast<int>(levelNames.size());
@@ -48,12 +63,18 @@ int LevelTable::GetLoopCount(int levelIndex) const {
     return levelIndex % n < 0 ? q - 1 : q;
 }
 
+std::string LevelTable::LevelPath(int levelIndex) const {
+    if (levelNames.empty())
+        return "";
+    return "Levels/" + levelNames[static_cast<size_t>(GetActualLevelIndex(levelIndex))];
+}
+
 Level* LevelTable::Instantiate(int levelIndex, Transform* parent) const {
     if (levelNames.empty()) {
         Log::Error("LevelTable: the table has no level names");
         return nullptr;
     }
-    std::string path = "Levels/" + levelNames[static_cast<size_t>(GetActualLevelIndex(levelIndex))];
+    const std::string path = LevelPath(levelIndex);
     if (!Resources::Exists(path)) {
         Log::Error(path);
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,19 @@ public:
     static std::optional<LevelTable> Load(const std::string& tableName);
     static std::optional<LevelTable> Parse(std::string_view text, std::string& error);
 
+    // The largest level index the game plays: the number shown (index + 1) still fits an int.
+    static constexpr int kMaxLevelIndex = std::numeric_limits<int>::max() - 1;
+    // A stored level index brought within kMaxLevelIndex (logged when it was not).
+    static int ClampLevelIndex(int levelIndex);
+    // The index after levelIndex; kMaxLevelIndex stays where it is (logged) instead of overflowing.
+    static int NextLevelIndex(int levelIndex);
+
     // levelIndex mod the number of names (levelIndex itself when there are none).
     int GetActualLevelIndex(int levelIndex) const;
     // How many times the list has been completed: levelIndex / the number of names (0 when there are none).
     int GetLoopCount(int levelIndex) const;
+    // "Levels/" + the name the table gives levelIndex; "" when the table has no names.
+    std::string LevelPath(int levelIndex) const;
     // A copy of the level's template under parent; none (logged with its path) when the resource is missing
     // or has no Level component.
     Level* Instantiate(int levelIndex, Transform* parent) const;

@@ -4,6 +4,7 @@
 
 #include "fighters/BladeMaterialHolder.h"
 #include "game/EnvScene.h"
+#include "game/LevelFileWatch.h"
 #include "platform/App.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
@@ -110,7 +111,7 @@ void Main::Start() {
     cameraController_ =
         std::make_unique<Oxnar::CameraController>(camera, camera ? camera->transform() : nullptr, false);
     cameraController_->UpVectorGoal = Vec3(0, 1, 0);
-    levelIndex_ = PlayerPrefs::GetInt(kLevelIndexKey, 0);
+    levelIndex_ = LevelTable::ClampLevelIndex(PlayerPrefs::GetInt(kLevelIndexKey, 0));
     loadedLevelIndex_ = -1;
     LoadSaveData();
     levelTable_ = LevelTable::Load(defaultLevelTableName);
@@ -127,7 +128,10 @@ void Main::Update(float dt) {
         mainUi->ManualUpdate(dt);
     if (LevelActive()) {
         level_->ManualUpdate(dt);
-        if (!physicsPaused_)
+        // The view holds still while the player draws and until the stroke has become the curves, so the
+        // stroke stays under the finger (it is recorded in the world) and the curves do not depend on how
+        // the frames fell.
+        if (!physicsPaused_ && duelPhase_ != DuelPhase::NotStarted)
             UpdateCamera(dt);
     }
     if (!systemService || !systemService->AdPlaying())
@@ -145,6 +149,50 @@ void Main::FixedUpdate(float dt) {
             UpdatePlaying(dt);
     }
     PhysicsWorld::Current().Step(dt);
+    if (LevelActive())
+        JudgeFixedStep(dt);
+}
+
+// Play ends when a fighter dies, when neither holds a sword, or when the curve of each fighter that still
+// holds one has been travelled (the longer of the two when both do).
+bool Main::PlayOver() const {
+    if (PlayerDead(0) || PlayerDead(1))
+        return true;
+    Player* hero = PlayerAt(0);
+    Player* enemy = PlayerAt(1);
+    const bool heroHas = hero && hero->HasSword();
+    const bool enemyHas = enemy && enemy->HasSword();
+    if (!heroHas && !enemyHas)
+        return true;
+    float duration = 0.0f;
+    if (locusDrawer) {
+        duration = heroHas && enemyHas
+                       ? locusDrawer->Duration()
+                       : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
+    }
+    return playingTime_ >= duration;
+}
+
+void Main::JudgeFixedStep(float deltaTime) {
+    if (duelPhase_ == DuelPhase::Playing && PlayOver()) {
+        duelPhase_ = DuelPhase::Judging;
+        judgeTimer_ = judgeWait;
+    }
+    if (duelPhase_ != DuelPhase::Judging)
+        return;
+    // A dead hero is judged at once; otherwise the judge waits, so a dying enemy's last blow still counts.
+    judgeTimer_ -= deltaTime;
+    if (PlayerDead(0) || judgeTimer_ <= 0.0f)
+        TakeVerdict();
+}
+
+void Main::TakeVerdict() {
+    duelPhase_ = DuelPhase::Judged;
+    lastOutcome_ = PlayerDead(0) ? Outcome::Loss : (PlayerDead(1) ? Outcome::Win : Outcome::Draw);
+    verdict_.outcome = lastOutcome_;
+    verdict_.playTime = playingTime_;
+    verdict_.heroHp = PlayerAt(0) ? PlayerAt(0)->MainHp() : 0.0f;
+    verdict_.enemyHp = PlayerAt(1) ? PlayerAt(1)->MainHp() : 0.0f;
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -453,6 +501,8 @@ void Main::EquipHeroSword(const std::string& swordPrefabName, const std::string&
     Player* hero = level_ ? level_->Hero() : nullptr;
     if (sword && material && hero) {
         hero->EquipSword(sword.path, material);
+        if (mainUi)
+            mainUi->ShowEquippedSword(sword.path, material);
         return;
     }
     Log::Error("can't load " + swordPrefabName + " " + bladeMaterialName);
@@ -511,9 +561,12 @@ bool Main::LoadLevel() {
                         enemyEquipSet_.helmetPrefab.PathOrNone(), systemService, seVersion);
     if (locusDrawer)
         locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), heroBlade, enemyBlade);
-    if (mainUi)
+    if (mainUi) {
         mainUi->ShowLevelIndex(levelIndex_ + 1);
+        mainUi->ShowEquippedSword(heroSword.PathOrNone(), heroBlade);
+    }
     state_ = State::Drawing;
+    duelPhase_ = DuelPhase::NotStarted;
     UpdateCamera(0.0f);
     if (cameraController_)
         cameraController_->Converge();
@@ -542,12 +595,7 @@ Routine Main::CoLevel() {
         mainUi->ShowInstruction();
     }
     if (!LoadLevel()) {
-        // Without a level there is nothing to play: say so once and try again shortly, so a designer who
-        // fixes the file sees the game pick it up.
-        if (!loadFailureLogged_)
-            Log::Errorf("Main: level {} could not be loaded; retrying", levelIndex_);
-        loadFailureLogged_ = true;
-        co_await Routine::Seconds(1.0f);
+        co_await CoLevelLoadFailed();
         co_return;
     }
     loadFailureLogged_ = false;
@@ -559,25 +607,17 @@ Routine Main::CoLevel() {
     if (mainUi)
         mainUi->HideSwordSelectButton();
     co_await CoPlay();
-
-    for (float timer = judgeWait; timer > 0.0f;) {
-        timer -= Time::deltaTime();
-        if (PlayerDead(0)) {
-            if (mainUi)
-                mainUi->ShowBlackFrame();
-            break;
-        }
-        co_await Routine::NextFrame();
-    }
+    // A hero who died before the judge wait ended sees the screen go dark.
+    if (judgeWait > 0.0f && PlayerDead(0) && mainUi)
+        mainUi->ShowBlackFrame();
 
     bool rewardGotten = false;
     bool win = false;
-    lastOutcome_ = PlayerDead(0) ? Outcome::Loss : (PlayerDead(1) ? Outcome::Win : Outcome::Draw);
-    if (PlayerDead(0)) {
+    if (lastOutcome_ == Outcome::Loss) {
         co_await Routine::Seconds(1.0f);
         state_ = State::Settled;
         co_await Routine::Seconds(2.0f);
-    } else if (PlayerDead(1)) {
+    } else if (lastOutcome_ == Outcome::Win) {
         if (mainUi)
             mainUi->LevelComplete().Show();
         co_await Routine::Seconds(1.0f);
@@ -595,7 +635,7 @@ Routine Main::CoLevel() {
     }
 
     if (win) {
-        ++levelIndex_;
+        levelIndex_ = LevelTable::NextLevelIndex(levelIndex_);
         PlayerPrefs::SetInt(kLevelIndexKey, levelIndex_);
         PlayerPrefs::Save();
         if (systemService)
@@ -621,6 +661,24 @@ Routine Main::CoLevel() {
     }
 }
 
+// Without a level there is nothing to play. A headless run has nobody to fix the file: it ends with exit
+// code 1. A windowed one says so once and tries again when the level's file changes, so a designer who fixes
+// it sees the game pick it up.
+Routine Main::CoLevelLoadFailed() {
+    const LevelFileWatch watch(levelTable_ ? &*levelTable_ : nullptr, defaultLevelTableName, levelIndex_);
+    if (stopOnLevelLoadFailure) {
+        Log::Errorf("Main: {} could not be loaded; the run stops", watch.Describe());
+        if (App* app = App::Current())
+            app->RequestQuit(1);
+        for (;;)
+            co_await Routine::NextFrame();  // the run ends after this frame; no other level starts
+    }
+    if (!loadFailureLogged_)
+        Log::Errorf("Main: {} could not be loaded; trying again when the file changes", watch.Describe());
+    loadFailureLogged_ = true;
+    co_await watch.CoWaitForChange();
+}
+
 Routine Main::CoDraw() {
     bool firstPoint = true;
     while (state_ == State::Drawing && level_ && !level_->IsSettled()) {
@@ -638,6 +696,8 @@ Routine Main::CoDraw() {
         }
         co_await Routine::NextFrame();
     }
+    // From the next fixed step on, play is judged.
+    duelPhase_ = DuelPhase::Playing;
     if (mainUi)
         mainUi->HideInstruction();
     if (!level_ || !locusDrawer)
@@ -648,26 +708,17 @@ Routine Main::CoDraw() {
     if (locusDrawer->EnemySpline() && PlayerAt(1)) {
         PlayerAt(1)->OnStartPlay(locusDrawer->EnemySpline()->Evaluate(playingTime_));
     }
+    // The duel starts from the fighters as they stand, however long the player took to draw.
+    PhysicsWorld::Current().ResetBroadphase();
 }
 
+// Play and the judge wait run in fixed steps (JudgeFixedStep); the routine only waits for the verdict.
 Routine Main::CoPlay() {
-    for (;;) {
-        if (PlayerDead(0) || PlayerDead(1))
+    while (duelPhase_ != DuelPhase::Judged) {
+        if (!LevelActive()) {
+            TakeVerdict();
             co_return;
-        Player* hero = PlayerAt(0);
-        Player* enemy = PlayerAt(1);
-        bool heroHas = hero && hero->HasSword();
-        bool enemyHas = enemy && enemy->HasSword();
-        if (!heroHas && !enemyHas)
-            co_return;
-        float duration = 0.0f;
-        if (locusDrawer) {
-            duration = heroHas && enemyHas
-                           ? locusDrawer->Duration()
-                           : (heroHas ? locusDrawer->HeroDuration() : locusDrawer->EnemyDuration());
         }
-        if (playingTime_ >= duration)
-            co_return;
         co_await Routine::NextFrame();
     }
 }

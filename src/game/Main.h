@@ -38,6 +38,17 @@ public:
     enum class State : int { Drawing = 0, Playing = 1, Settled = 2, Draw = 3 };
     enum class AbTest : int { EquipOnGet = 1, Instruction = 2, SeVersion = 3, Count = 4 };
     enum class Outcome { None, Win, Loss, Draw };
+    // How a duel was judged, taken at the fixed step of the verdict: what happens after it (the fall of the
+    // dead, the settled view) changes nothing.
+    struct Verdict {
+        Outcome outcome = Outcome::None;
+        float playTime = 0.0f;
+        float heroHp = 0.0f;
+        float enemyHp = 0.0f;
+    };
+    // Where a level's duel stands; advanced only by fixed steps, so the verdict never depends on how long
+    // the frames were.
+    enum class DuelPhase { NotStarted, Playing, Judging, Judged };
     struct RefBool {
         bool value = false;
     };
@@ -143,8 +154,13 @@ public:
     std::function<void(bool win)> onLevelFinished;
     // Headless runs have no player to accept or decline a reward offer: they pass it by, as if declined.
     bool skipRewardOffers = false;
+    // Headless runs have nobody to fix a level file that does not load: the run ends with exit code 1.
+    bool stopOnLevelLoadFailure = false;
     // How the last finished level ended.
     Outcome lastOutcome() const { return lastOutcome_; }
+    // The last verdict (its outcome is lastOutcome()).
+    const Verdict& verdict() const { return verdict_; }
+    DuelPhase duelPhase() const { return duelPhase_; }
 
     bool HasRewardedSword() const;
     bool HasRewardedBladeMaterial() const;
@@ -152,10 +168,15 @@ public:
 
 private:
     void UpdatePlaying(float deltaTime);
+    // After each fixed step of play: ends the play phase, counts the judge wait and takes the verdict.
+    void JudgeFixedStep(float deltaTime);
+    bool PlayOver() const;
+    void TakeVerdict();
     Routine CoGameLoop();
     Routine CoLevel();
     Routine CoDraw();
     Routine CoPlay();
+    Routine CoLevelLoadFailed();
     Routine CoTryLoadEnvScene();
     void ApplyEnvironmentBackground(const EnvScene& env);
     Routine CoRewarded(RefBool& ret);
@@ -193,6 +214,9 @@ private:
     std::optional<EquipTable> equipTable_;
     int levelsFinished_ = 0;
     Outcome lastOutcome_ = Outcome::None;
+    Verdict verdict_;
+    DuelPhase duelPhase_ = DuelPhase::NotStarted;
+    float judgeTimer_ = 0.0f;
     EquipSet enemyEquipSet_;
     bool loadFailureLogged_ = false;
     std::vector<Vec3> cameraPoints_;

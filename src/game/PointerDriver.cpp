@@ -1,38 +1,32 @@
 #include "game/PointerDriver.h"
 
 #include "game/Main.h"
+#include "platform/Time.h"
+
+PointerTrack PointerDriver::StrokeTrack(const std::vector<Vec2>& stroke, double waitSeconds) {
+    PointerTrack track;
+    for (size_t i = 0; i < stroke.size(); ++i)
+        track.Add(waitSeconds + static_cast<double>(i) * kPointInterval, true, stroke[i]);
+    if (!stroke.empty())
+        track.Add(waitSeconds + static_cast<double>(stroke.size()) * kPointInterval, false, stroke.back());
+    return track;
+}
 
 void PointerDriver::Step(const Main& main, bool& pointerDown, Vec2& position) {
-    bool drawingNewLevel =
-        main.state() == Main::State::Drawing && main.level() && main.levelsFinished() != levelsSeen_;
-    switch (phase_) {
-        case Phase::WaitingForLevel:
-        case Phase::Done:
-            if (drawingNewLevel) {
-                levelsSeen_ = main.levelsFinished();
-                phase_ = Phase::Waiting;
-                frames_ = 0;
-            }
-            pointerDown = false;
-            return;
-        case Phase::Waiting:
-            if (++frames_ < waitFrames_)
-                return;
-            phase_ = Phase::Drawing;
-            next_ = 0;
-            if (stroke_.empty()) {
-                phase_ = Phase::Done;  // an empty stroke never presses: the level stays in its drawing phase
-                return;
-            }
-            [[fallthrough]];
-        case Phase::Drawing:
-            if (next_ < stroke_.size()) {
-                position = stroke_[next_++];
-                pointerDown = true;
-            } else {
-                pointerDown = false;
-                phase_ = Phase::Done;
-            }
-            return;
+    if (phase_ != Phase::Drawing) {
+        const bool drawingNewLevel =
+            main.state() == Main::State::Drawing && main.level() && main.levelsFinished() != levelsSeen_;
+        if (drawingNewLevel) {
+            levelsSeen_ = main.levelsFinished();
+            phase_ = track_.empty() ? Phase::Done : Phase::Drawing;  // an empty stroke never presses
+            start_ = Time::time();
+            track_.Rewind();
+        }
+        pointerDown = false;
+        return;
     }
+    const double t = Time::time() - start_;
+    track_.Read(t, pointerDown, position);
+    if (!pointerDown && t + PointerTrack::kTimeEpsilon >= track_.EndTime())
+        phase_ = Phase::Done;
 }

@@ -105,6 +105,10 @@ PointerScript::Frame PointerScript::Next(const Host& host, std::string& error) {
             ++next_;
             continue;
         }
+        if (step.kind == Step::Kind::Click && frameInStep_ == 0 && lastDown_) {
+            lastDown_ = false;
+            return f;
+        }
         if (step.kind == Step::Kind::Click && frameInStep_ == 0 && !host.ButtonCentre(step.name, last_)) {
             error = "no button named " + step.name;
             ++next_;
@@ -116,6 +120,7 @@ PointerScript::Frame PointerScript::Next(const Host& host, std::string& error) {
         // A click presses in its first frame and releases in its second.
         f.pointerDown =
             step.kind == Step::Kind::Down || (step.kind == Step::Kind::Click && frameInStep_ == 0);
+        lastDown_ = f.pointerDown;
         if (++frameInStep_ >= step.frames) {
             frameInStep_ = 0;
             ++next_;

@@ -11,7 +11,9 @@
 // one frame each unless said otherwise, screen pixels from the bottom left:
 //   [x, y]                  the pointer is down at (x, y) for one frame
 //   {"up": N}               the pointer is up for N frames (1 when N is left out)
-//   {"click": "Save"}       press on the centre of the named button for one frame, release the next
+//   {"click": "Save"}       press on the centre of the named button for one frame, release the next; right
+//                           after a point, a frame with the pointer up comes first (the stroke's release),
+//                           so the click is a press of its own
 //   {"until": "balanced"}   the pointer stays up until the editor reports the condition ("balanced": the
 //                           figures of the last save are in; "drawing": back in the drawing view)
 class PointerScript {
@@ -51,4 +53,5 @@ private:
     size_t next_ = 0;
     int frameInStep_ = 0;
     Vec2 last_{};
+    bool lastDown_ = false;
 };

@@ -25,6 +25,11 @@ bool FiniteIn(const Json& j, double lo, double hi, double& out) {
     return std::isfinite(out) && out >= lo && out <= hi;
 }
 
+// A count, index or seed: a number without a fraction (1.0 is 1; 1.5 is no index).
+bool WholeIn(const Json& j, double lo, double hi, double& out) {
+    return FiniteIn(j, lo, hi, out) && out == std::floor(out);
+}
+
 }  // namespace
 
 std::string Replay::ToJson() const {
@@ -57,9 +62,9 @@ std::optional<Replay> Replay::Parse(std::string_view text, std::string& error) {
         return fail("expected a JSON object");
     Replay r;
     double v = 0;
-    if (!j->contains("version") || !FiniteIn((*j)["version"], 1, 1, v))
+    if (!j->contains("version") || !WholeIn((*j)["version"], 1, 1, v))
         return fail("unknown version (this game reads version 1)");
-    if (!j->contains("levelIndex") || !FiniteIn((*j)["levelIndex"], 0, 1e8, v))
+    if (!j->contains("levelIndex") || !WholeIn((*j)["levelIndex"], 0, 1e8, v))
         return fail("field \"levelIndex\" must be a level index");
     r.levelIndex = static_cast<int>(v);
     for (auto [key, field] :
@@ -74,12 +79,12 @@ std::optional<Replay> Replay::Parse(std::string_view text, std::string& error) {
     }
     const Json& w = (*j)["window"];
     double wv = 0, hv = 0;
-    if (!w.is_array() || w.size() != 2 || !FiniteIn(w[0], 64, 8192, wv) || !FiniteIn(w[1], 64, 8192, hv))
+    if (!w.is_array() || w.size() != 2 || !WholeIn(w[0], 64, 8192, wv) || !WholeIn(w[1], 64, 8192, hv))
         return fail("field \"window\" must be [width, height]");
     r.width = static_cast<int>(wv);
     r.height = static_cast<int>(hv);
     if (j->contains("seed")) {
-        if (!FiniteIn((*j)["seed"], 0, 4294967295.0, v))
+        if (!WholeIn((*j)["seed"], 0, 4294967295.0, v))
             return fail("field \"seed\" must be a whole number");
         r.seed = static_cast<unsigned>(v);
     }
@@ -105,12 +110,12 @@ std::optional<Replay> Replay::Parse(std::string_view text, std::string& error) {
 }
 
 std::optional<Replay> Replay::LoadFile(const std::string& path, std::string& error) {
-    std::optional<std::string> text = ReadFile(path);
-    if (!text) {
-        error = "cannot read " + path;
+    FileRead file = ReadRegularFile(path);
+    if (file.status != FileReadStatus::Read) {
+        error = "cannot read " + path + " (" + file.error + ")";
         return std::nullopt;
     }
-    std::optional<Replay> r = Parse(*text, error);
+    std::optional<Replay> r = Parse(file.text, error);
     if (!r)
         error = path + ": " + error;
     return r;
@@ -176,8 +181,30 @@ bool ReplayPlayer::Begin(const Main* main, int frame) {
     return true;
 }
 
-void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
+PointerTrack ReplayPlayer::Track(const Replay& replay) {
+    PointerTrack track;
+    double t = 0.0;
+    for (const Replay::Frame& f : replay.frames) {
+        track.Add(t, f.down, f.position);
+        t += static_cast<double>(f.dt);
+    }
+    if (!replay.frames.empty())
+        track.Add(t, false, replay.frames.back().position);
+    return track;
+}
+
+void ReplayPlayer::SetFrameRate(double hz) {
+    frameTime_ = static_cast<float>(1.0 / hz);
+    track_ = Track(replay_);
+}
+
+void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) {
     frame = LevelFrame(frame);
+    if (frameTime_ > 0.0f && frame >= 0) {
+        // The frames' summed lengths, as the game clock adds them up.
+        track_.Read(static_cast<double>(frame) * static_cast<double>(frameTime_), down, position);
+        return;
+    }
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size()) {
         down = replay_.frames[static_cast<size_t>(frame)].down;
         position = replay_.frames[static_cast<size_t>(frame)].position;
@@ -187,6 +214,8 @@ void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) const {
 }
 
 float ReplayPlayer::FrameTime(int frame) const {
+    if (frameTime_ > 0.0f)
+        return frameTime_;
     frame = LevelFrame(frame);
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size())
         return replay_.frames[static_cast<size_t>(frame)].dt;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/PointerTrack.h"
 #include "platform/Vec2.h"
 
 class Main;
@@ -67,7 +68,8 @@ private:
     Replay current_;
 };
 
-// Feeds a replay's frames to the app loop.
+// Feeds a replay's frames to the app loop: frame by frame as recorded, or, at a frame rate of its own, the
+// recorded pointer read at each new frame's moment (the same strokes drawn by other frames).
 class ReplayPlayer {
 public:
     explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
@@ -76,12 +78,17 @@ public:
     // (where the recorder began), however many frames loading took here. True on that frame. Until it is
     // called, the run's first frame is the level's.
     bool Begin(const Main* main, int frame);
-    // Pointer and frame time for a frame of the run: the recorded ones from the level's first frame on; before
-    // it the pointer is up and frames have a nominal length.
-    void Pointer(int frame, bool& down, Vec2& position) const;
+    // Plays at frames of 1 / hz seconds instead of the recorded frame times.
+    void SetFrameRate(double hz);
+    // Pointer and frame time for a frame of the run: the recorded ones from the level's first frame on;
+    // before it the pointer is up and frames have a nominal length (1 / hz with a frame rate set).
+    void Pointer(int frame, bool& down, Vec2& position);
     float FrameTime(int frame) const;
     // Writes the level index and equipment into the preference store, so the run starts on that level.
     void PrepareStore() const;
+
+    // The recorded frames as a pointer track: each frame's pointer from its start, up at the end.
+    static PointerTrack Track(const Replay& replay);
 
 private:
     int LevelFrame(int frame) const { return levelStart_ < 0 ? -1 : frame - levelStart_; }
@@ -89,4 +96,6 @@ private:
     Replay replay_;
     int levelStart_ = 0;
     bool seeking_ = true;
+    float frameTime_ = 0.0f;  // 0: the recorded frame times
+    PointerTrack track_;
 };

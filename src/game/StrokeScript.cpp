@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "curves/PolylineResampler.h"
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
 
@@ -31,24 +32,8 @@ bool ReadPoint(const Json& j, Vec2& out) {
 // A shape drawn through fractions of the window, resampled to one point per frame.
 std::vector<Vec2> Polyline(const std::vector<Vec2>& fractions, int points, int width, int height) {
     std::vector<Vec2> out;
-    float total = 0.0f;
-    for (size_t i = 1; i < fractions.size(); ++i)
-        total += Vec2::Distance(fractions[i - 1], fractions[i]);
-    if (fractions.size() < 2 || total <= 0.0f)
-        return out;
-    size_t seg = 1;
-    float segStart = 0.0f;
-    for (int k = 0; k < points; ++k) {
-        float s = total * static_cast<float>(k) / static_cast<float>(points - 1);
-        while (seg + 1 < fractions.size() &&
-               segStart + Vec2::Distance(fractions[seg - 1], fractions[seg]) < s) {
-            segStart += Vec2::Distance(fractions[seg - 1], fractions[seg]);
-            ++seg;
-        }
-        float len = Vec2::Distance(fractions[seg - 1], fractions[seg]);
-        Vec2 f = Vec2::Lerp(fractions[seg - 1], fractions[seg], len > 0.0f ? (s - segStart) / len : 0.0f);
+    for (const Vec2& f : PolylineResampler::Resample(fractions, points))
         out.push_back({f.x * static_cast<float>(width), f.y * static_cast<float>(height)});
-    }
     return out;
 }
 

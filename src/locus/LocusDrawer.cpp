@@ -5,13 +5,14 @@
 #include <exception>
 
 #include "curves/BSpline1d.h"
+#include "curves/CurveError.h"
 #include "curves/GeometryUtil.h"
 #include "curves/NaturalCubicSpline.h"
+#include "curves/PolylineResampler.h"
 #include "fighters/Level.h"
 #include "fighters/Player.h"
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
-#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Mathf.h"
 #include "platform/Ray.h"
@@ -27,19 +28,6 @@ constexpr float kRayDistance = 100.0f;
 // The drawn stroke is recorded here; the stroke shown while drawing lies on kShownPlaneZ, in front of it.
 constexpr float kDrawingPlaneZ = 0.0f;
 constexpr float kShownPlaneZ = -1.0f;
-
-// One stored stroke point as the level text writes it.
-struct StoredPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    JSON_FIELDS(StoredPoint, x, y, z)
-};
-
-struct StoredLocus {
-    std::vector<StoredPoint> points;
-    JSON_FIELDS(StoredLocus, points)
-};
 
 Vec2 ScreenXY(const Camera& camera, const Vec3& world) {
     Vec3 s = camera.WorldToScreenPoint(world);
@@ -61,24 +49,6 @@ bool CrossesPlanes(const Ray& ray) {
 }
 
 }  // namespace
-
-bool LocusDrawer::LocusData::Parse(std::string_view text, LocusData& out, std::string& error) {
-    out.points.clear();
-    StoredLocus stored;
-    if (!JsonUtility::FromJson(text, stored, error))
-        return false;
-    out.points.reserve(stored.points.size());
-    for (const StoredPoint& p : stored.points)
-        out.points.push_back({p.x, p.y, p.z});
-    return true;
-}
-
-std::string LocusDrawer::LocusData::ToJson() const {
-    StoredLocus stored;
-    for (const Vec3& p : points)
-        stored.points.push_back({p.x, p.y, p.z});
-    return JsonUtility::ToJson(stored);
-}
 
 void LocusDrawer::Configure(FieldReader& fields) {
     LineRenderer* hero = heroRenderer_.Get();
@@ -108,17 +78,8 @@ void LocusDrawer::OnLevelStart(const Level* level, const Camera* camera, const P
                                const MaterialPtr& heroMaterial, const MaterialPtr& enemyMaterial) {
     SetMaterials(heroMaterial, enemyMaterial);
     splinesGiven_ = false;
-    enemyDrawnPoints_.clear();
-    if (level && !level->locusText().empty()) {
-        LocusData data;
-        std::string error;
-        if (LocusData::Parse(level->locusText(), data, error)) {
-            enemyDrawnPoints_ = std::move(data.points);
-        } else {
-            const std::string name = level->gameObject() ? level->gameObject()->name : std::string("?");
-            Log::Errorf("Level {}: the enemy's stored stroke (locusText) is not usable: {}", name, error);
-        }
-    }
+    // The level read its stored stroke when it started (and logged a text it could not read).
+    enemyDrawnPoints_ = level ? level->EnemyLocusPoints() : std::vector<Vec3>{};
     SetEnemy2dLine(enemyDrawnPoints_, camera, enemy);
     ClearLine(heroRenderer_.Get());
     heroDrawnPoints_.clear();
@@ -147,11 +108,38 @@ void LocusDrawer::AddSample(const Camera* camera, Vec2 screenPosition) {
     }
 }
 
+// The hero's stroke is resampled along its path, so the curve is the same whatever the frame rate it was
+// drawn at; the enemy's stroke is stored data, a few points placed by hand, and is taken as it is.
 void LocusDrawer::EndSamples(const Camera* camera, const Player* hero, const Player* enemy) {
     if (splinesGiven_)
         return;
-    heroSpline_ = BuildCurve(camera, heroDrawnPoints_, hero, heroRenderer_.Get(), "hero");
+    heroSpline_ = BuildCurve(camera, ResampleStroke(heroDrawnPoints_, settings_.strokeStep), hero,
+                             heroRenderer_.Get(), "hero");
     enemySpline_ = BuildCurve(camera, enemyDrawnPoints_, enemy, enemyRenderer_.Get(), "enemy");
+}
+
+std::unique_ptr<ISpline3d> LocusDrawer::MakeHeroSpline(const Camera& camera, const Player& hero) {
+    return MakeLocusSpline(camera, ResampleStroke(heroDrawnPoints_, settings_.strokeStep), hero);
+}
+
+std::vector<Vec3> LocusDrawer::ResampleStroke(const std::vector<Vec3>& points, float step) {
+    const float length = PolylineResampler::Length(points);
+    if (points.size() < 2 || !(step > 0.0f) || !(length > 0.0f))
+        return points;
+    const float segments = std::ceil(length / step);
+    const int count = static_cast<int>(std::min(segments + 1.0f, static_cast<float>(kMaxStrokeSamples)));
+    std::vector<Vec3> out = PolylineResampler::Resample(points, count);
+    out.back() = points.back();
+    // Snapped to a grid far finer than a pixel (1e-4 u, about 0.02 px), so that the rounding of how the
+    // frames fell on the same stroke cannot tip a close duel one way or the other.
+    for (Vec3& p : out)
+        p = {SnapToGrid(p.x), SnapToGrid(p.y), SnapToGrid(p.z)};
+    return out;
+}
+
+float LocusDrawer::SnapToGrid(float v) {
+    constexpr float kGrid = 1e-4f;
+    return std::round(v / kGrid) * kGrid;
 }
 
 std::unique_ptr<ISpline3d> LocusDrawer::BuildCurve(const Camera* camera, const std::vector<Vec3>& points,
@@ -204,11 +192,17 @@ std::unique_ptr<ISpline3d> LocusDrawer::MakeLocusSpline(const Camera& camera, co
     samples_.push_back(MakeSwordStartSample(camera, points.front(), fighter));
     for (size_t i = 1; i < points.size(); ++i)
         samples_.push_back(MakeLocusSample(points[i], camera, fighter));
-    std::vector<Vec3> locus = Make3dLocus(camera, samples_, fighter.ToRight());
-    std::vector<float> times(locus.size(), 0.0f);
-    for (size_t i = 1; i < locus.size(); ++i)
-        times[i] = times[i - 1] + Vec3::Distance(locus[i], locus[i - 1]);
-    return std::make_unique<NaturalCubicSpline>(std::move(locus), std::move(times));
+    // A stroke the curves refuse (a point that is not a number) gives no path, as a stroke too short.
+    try {
+        std::vector<Vec3> locus = Make3dLocus(camera, samples_, fighter.ToRight());
+        std::vector<float> times(locus.size(), 0.0f);
+        for (size_t i = 1; i < locus.size(); ++i)
+            times[i] = times[i - 1] + Vec3::Distance(locus[i], locus[i - 1]);
+        return std::make_unique<NaturalCubicSpline>(std::move(locus), std::move(times));
+    } catch (const CurveError& e) {
+        Log::Exception(e);
+        return nullptr;
+    }
 }
 
 LocusDrawer::Sample LocusDrawer::MakeSwordStartSample(const Camera& camera, const Vec3& firstPoint,

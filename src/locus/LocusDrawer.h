@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curves/ISpline3d.h"
+#include "fighters/LocusData.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Vec2.h"
@@ -42,6 +43,11 @@ public:
         // Where between a body's front (0) and back (1) surface a fighter facing right aims; a fighter facing
         // left aims at 1 - zLerp. Limited to 0 .. 1.
         float zLerp = 0.75f;
+        // Spacing on the drawing plane (world units) at which the hero's drawn stroke is resampled before
+        // it becomes samples, so that its curve does not follow how many pointer positions the frames gave:
+        // about 6 pixels in the drawing view of a 540 x 960 window, finer than a 60 Hz frame's step of a
+        // brisk stroke. 0 takes the drawn points as they are.
+        float strokeStep = 0.03f;
     };
 
     // One stroke point during a conversion.
@@ -61,15 +67,8 @@ public:
         bool HasHit() const { return Alive(minHitObject) && Alive(maxHitObject); }
     };
 
-    // The enemy stroke stored with a level: {"points":[{"x":..,"y":..,"z":..},...]}, world points on the
-    // drawing plane in stroke order.
-    struct LocusData {
-        std::vector<Vec3> points;
-
-        // Fills out from text; on failure returns false with a readable error and leaves out empty.
-        static bool Parse(std::string_view text, LocusData& out, std::string& error);
-        std::string ToJson() const;
-    };
+    // The enemy stroke stored with a level (the one stored-stroke record, which the level reads).
+    using LocusData = ::LocusData;
 
     // Fields: heroRenderer, enemyRenderer (object paths with a LineRenderer).
     void Configure(FieldReader& fields) override;
@@ -111,6 +110,14 @@ public:
 
     // Shows the raw enemy stroke (more than one point), or empties the enemy line and drops the enemy curve.
     void SetEnemy2dLine(const std::vector<Vec3>& points, const Camera* camera, const Player* enemy);
+    // The hero's curve from the drawn stroke as EndSamples builds it: the stroke resampled at strokeStep,
+    // then MakeLocusSpline. None for a stroke of fewer than two points.
+    std::unique_ptr<ISpline3d> MakeHeroSpline(const Camera& camera, const Player& hero);
+    // The stroke at even spacing along its path, from its first point to its last, with at most
+    // kMaxStrokeSamples points; a step of 0 or less (or a stroke of no length) gives the points as they are.
+    static float SnapToGrid(float v);
+    static std::vector<Vec3> ResampleStroke(const std::vector<Vec3>& points, float step);
+    static constexpr int kMaxStrokeSamples = 2000;
     // The sword-tip curve of fighter for a stroke of at least two points; none when it cannot be built.
     std::unique_ptr<ISpline3d> MakeLocusSpline(const Camera& camera, const std::vector<Vec3>& points,
                                                const Player& fighter);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "curves/CurveError.h"
+#include "curves/FiniteInput.h"
 #include "platform/FieldReader.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
@@ -63,6 +65,10 @@ void SwordTrajectory::ManualUpdate(float, Transform* tip, Transform* root) {
 }
 
 void SwordTrajectory::RecordSample(const Vec3& tip, const Vec3& root, TimePoint time) {
+    // A sword whose position is not a number (a body the physics lost) leaves no sample: the ribbon's
+    // curves cannot be built through it.
+    if (!FiniteInput::IsFinite(tip) || !FiniteInput::IsFinite(root))
+        return;
     if (empty_) {
         // The first sample stands for the whole history, so the ribbon grows out of the sword.
         std::fill(tipTrajectory_.begin(), tipTrajectory_.end(), tip);
@@ -89,8 +95,16 @@ void SwordTrajectory::UpdateMesh(TimePoint latest) {
         rootLocal_[i] = transform()->InverseTransformPoint(rootTrajectory_[slot]);
         sampleTimes_[i] = SecondsBetween(oldest, times_[slot]);
     }
-    tipCurve_->Reset(tipLocal_, sampleTimes_, kCurveOrder, false);
-    rootCurve_->Reset(rootLocal_, sampleTimes_, kCurveOrder, false);
+    // The trail's own object lost by the physics (a pose that is not a number) leaves the ribbon as it was.
+    try {
+        tipCurve_->Reset(tipLocal_, sampleTimes_, kCurveOrder, false);
+        rootCurve_->Reset(rootLocal_, sampleTimes_, kCurveOrder, false);
+    } catch (const CurveError& e) {
+        if (!curveErrorLogged_)
+            Log::Exception(e);
+        curveErrorLogged_ = true;
+        return;
+    }
 
     BuildCrossSections(SecondsBetween(oldest, latest));
     BuildIndices();

@@ -81,6 +81,7 @@ private:
     std::vector<TimePoint> times_;
     int pointIndex_ = 0;
     bool empty_ = true;
+    bool curveErrorLogged_ = false;  // a refused ribbon curve is logged once
     TrailMesh mesh_;
     std::vector<Vec3> vertices_;
     std::vector<int> indices_;

@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "platform/audio/AudioSuspend.h"
 #include "platform/input/EventSystem.h"
+#include "platform/input/Input.h"
 
 App* App::current_ = nullptr;
 
@@ -80,9 +81,12 @@ void App::BrowserFrame(void* app) {
 #endif
 
 int App::Finish(IGameHost& host) {
-    int code = 0;
-    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath))
+    int code = exitCode_;
+    if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath)) {
+        if (window_->headless())
+            Log::Error("App: a run without a window draws no frame to write to " + options_.screenshotPath);
         code = 1;
+    }
     host.OnQuit();
     // The audio output is the process's, not this loop's: it is not left held after a run that ended paused.
     if (paused_)
@@ -130,7 +134,7 @@ void App::HandleFocus(IGameHost& host, const WindowEvents& ev) {
 }
 
 void App::PollWindow() {
-    events_.focusLost = events_.focusGained = events_.resized = false;
+    events_.focusLost = events_.focusGained = events_.resized = events_.backPressed = false;
     window_->Poll(events_);
     if (options_.windowScript)
         options_.windowScript(polls_, events_);
@@ -157,6 +161,18 @@ void App::Step(IGameHost& host) {
         scriptedLag_ = 0.0;
 }
 
+// A frame longer than Time::maximumDeltaTime runs only that much game time (a few fixed steps), so one
+// stall cannot make the simulation race to catch up; the game then runs slower than the wall clock.
+void App::CountCappedFrame(float frameTime) {
+    if (!(frameTime > Time::maximumDeltaTime()))
+        return;
+    ++cappedFrames_;
+    if (cappedFrames_ == 1 || cappedFrames_ % 100 == 0) {
+        Log::Warningf("App: a frame of {:.3f} s ran {:.3f} s of game time ({} capped frames so far)", frameTime,
+                      Time::maximumDeltaTime(), cappedFrames_);
+    }
+}
+
 void App::RunFrame(IGameHost& host, bool draw) {
     PollWindow();
     if (events_.quit) {
@@ -173,10 +189,12 @@ void App::RunFrame(IGameHost& host, bool draw) {
     if (options_.pointerScript)
         options_.pointerScript(frame_, events_.pointerDown, events_.pointerPosition);
 
+    Input::BeginFrame(events_.backPressed);
     float frameTime = options_.frameTimeScript ? options_.frameTimeScript(frame_) : FrameTime();
     if (options_.frameObserver)
         options_.frameObserver(frame_, frameTime, events_.pointerDown, events_.pointerPosition);
     Time::AdvanceFrame(frameTime);
+    CountCappedFrame(frameTime);
     // Fixed steps catch up with game time; the frame time is already capped by Time::maximumDeltaTime.
     accumulator_ += Time::deltaTime();
     while (accumulator_ >= Time::fixedDeltaTime()) {

@@ -60,6 +60,11 @@ public:
     // The platform's own word that the app went to the background or came back (a browser page hidden or
     // shown), acted on at once rather than at the next poll: no frame may come while the page is hidden.
     void SetBackground(bool background);
+    // Ends the run after this frame with exitCode as the process's (a failure the run cannot get past).
+    void RequestQuit(int exitCode) {
+        quit_ = true;
+        exitCode_ = exitCode;
+    }
     // Game frames run so far (paused polls are not frames).
     int frame() const { return frame_; }
     // Polls of the window so far, paused ones included.
@@ -68,6 +73,8 @@ public:
     IWindow& window() { return *window_; }
     // Game time not yet consumed by fixed steps.
     float accumulator() const { return accumulator_; }
+    // Frames whose length was capped to Time::maximumDeltaTime (logged at the first and every 100th).
+    int cappedFrames() const { return cappedFrames_; }
     void SetAccumulator(float seconds) { accumulator_ = seconds; }
 
     static App* Current() { return current_; }
@@ -89,6 +96,7 @@ private:
     // One frame of the browser's animation loop.
     static void BrowserFrame(void* app);
 #endif
+    void CountCappedFrame(float frameTime);
     void PollWindow();
     void HandleFocus(IGameHost& host, const WindowEvents& ev);
     void Pause(IGameHost& host);
@@ -102,9 +110,11 @@ private:
     WindowEvents events_;
     IGameHost* host_ = nullptr;  // while Run runs
     float accumulator_ = 0.0f;
+    int cappedFrames_ = 0;
     int frame_ = 0;
     int polls_ = 0;
     bool quit_ = false;
+    int exitCode_ = 0;
     bool paused_ = false;
     unsigned long long lastTicks_ = 0;
     unsigned long long lastStepTicks_ = 0;

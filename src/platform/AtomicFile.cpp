@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__EMSCRIPTEN__)
@@ -127,18 +129,112 @@ void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
     Hook().hook = std::move(hook);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return std::nullopt;
-    std::string text;
+namespace {
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISFIFO(mode))
+        return "is a fifo";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is not a regular file";
+}
+
+FileRead Refused(FileReadStatus status, std::string error) {
+    FileRead r;
+    r.status = status;
+    r.error = std::move(error);
+    return r;
+}
+
+// "<name>.tmp.<pid>.<n>" of the file called name: the pid, or 0 when entry is not one of them.
+long TemporaryFilePid(const std::string& entry, const std::string& name) {
+    const std::string prefix = name + ".tmp.";
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string rest = entry.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size())
+        return 0;
+    if (rest.find_first_not_of("0123456789.") != std::string::npos || rest.find('.', dot + 1) != std::string::npos)
+        return 0;
+    return dot > 9 ? 0 : std::stol(rest.substr(0, dot));
+}
+
+bool ProcessRunning(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    // Non-blocking, so a fifo opens at once instead of waiting for a writer; fstat then refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        return Refused(e == ENOENT ? FileReadStatus::Missing : FileReadStatus::Unreadable, std::strerror(e));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return Refused(FileReadStatus::Unreadable, std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refused(FileReadStatus::Unreadable, KindOf(st.st_mode));
+    }
+    FileRead r;
+    r.status = FileReadStatus::Read;
     char buffer[16384];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return Refused(FileReadStatus::Unreadable, std::strerror(e));
+        }
+        if (n == 0)
+            break;
+        if (r.text.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            return Refused(FileReadStatus::TooLarge, "larger than " + std::to_string(maxBytes) + " bytes");
+        }
+        r.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return r;
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
+    FileRead r = ReadRegularFile(path, maxBytes);
+    if (r.status != FileReadStatus::Read)
         return std::nullopt;
-    return text;
+    return std::move(r.text);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& path, bool allStale) {
+    const std::filesystem::path target(path);
+    const std::string name = target.filename().string();
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    int removed = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const long pid = TemporaryFilePid(it->path().filename().string(), name);
+        std::error_code typeError;
+        if (pid <= 0 || !it->is_regular_file(typeError) || (!allStale && ProcessRunning(pid)))
+            continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
 }

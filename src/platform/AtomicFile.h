@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,8 +12,31 @@
 // temporary file and, when error is given, says what failed.
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr);
 
-// The whole file, or none when it cannot be opened or read.
-std::optional<std::string> ReadFile(const std::string& path);
+// What reading a file found. Only a regular file is read: a folder, fifo, socket or device in its place is
+// Unreadable (opening it never waits for a writer), as is one the process may not open.
+enum class FileReadStatus { Read, Missing, Unreadable, TooLarge };
+
+struct FileRead {
+    FileReadStatus status = FileReadStatus::Missing;
+    std::string text;   // the whole file when Read
+    std::string error;  // what was wrong otherwise ("permission denied", "is a fifo", ...)
+};
+
+// Most that ReadFile reads unless told otherwise.
+constexpr std::size_t kMaxReadBytes = 64u << 20;
+
+// Reads the regular file at path whole, or says why not; a file of more than maxBytes is TooLarge and not
+// read past that.
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
+
+// The whole file, or none when it is missing, not a regular file, larger than maxBytes or cannot be read.
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
+
+// Removes the temporary files that WriteFileAtomic(path) left behind when a process ended between creating
+// and renaming one ("<path>.tmp.<pid>.<n>"). With allStale every such file goes (the caller knows that no
+// writer of path is running: it holds the folder's lock); otherwise only those of processes that are no
+// longer running. Returns how many were removed.
+int RemoveStaleTemporaryFiles(const std::string& path, bool allStale);
 
 // The steps of WriteFileAtomic, in order. PartWritten comes after half of the data is in the temporary file
 // (a failure there is a full disk); FolderSynced after the rename is durable.

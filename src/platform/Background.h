@@ -8,6 +8,7 @@
 // Work handed off the main thread. Where the platform has no threads (the browser build) the work runs at
 // once on the caller's thread instead, and the future it returns is ready when the call returns; callers
 // that poll their future each frame behave the same either way, one frame sooner.
+// Run is for one-off work with a result; JobWorker queues work on one thread and follows kThreads too.
 namespace Background {
 
 #if defined(__EMSCRIPTEN__)

@@ -1,5 +1,6 @@
 #include "platform/FieldReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,7 +11,44 @@ const Json& EmptyObject() {
     static const Json empty = Json::object();
     return empty;
 }
+
+std::vector<std::vector<FieldProblem>*>& Captures() {
+    static std::vector<std::vector<FieldProblem>*> captures;
+    return captures;
+}
 }  // namespace
+
+FieldProblemCapture::FieldProblemCapture() {
+    Captures().push_back(&problems_);
+}
+
+FieldProblemCapture::~FieldProblemCapture() {
+    auto& captures = Captures();
+    captures.erase(std::remove(captures.begin(), captures.end(), &problems_), captures.end());
+}
+
+void FieldProblemCapture::Report(FieldProblem problem) {
+    for (std::vector<FieldProblem>* capture : Captures())
+        capture->push_back(problem);
+}
+
+std::string FieldProblemCapture::Describe(const Json& value) {
+    if (value.is_array())
+        return "array of " + std::to_string(value.size());
+    if (value.is_number())
+        return "number";
+    return value.type_name();
+}
+
+std::string FieldReader::FieldName(const char* key) const {
+    return location_.where.empty() ? std::string(key) : location_.where + "." + key;
+}
+
+void FieldReader::Report(const char* key, std::string what) const {
+    FieldProblem problem{location_.file.empty() ? source_ : location_.file, FieldName(key), std::move(what)};
+    Log::Error(problem.Text() + "; keeping its default");
+    FieldProblemCapture::Report(std::move(problem));
+}
 
 const Json* FieldReader::Get(const char* key) const {
     if (!fields_.is_object())
@@ -20,11 +58,13 @@ const Json* FieldReader::Get(const char* key) const {
 }
 
 void FieldReader::WrongType(const char* key, const char* expected) const {
-    Log::Errorf("{}: field '{}' must be {}; keeping its default", source_, key, expected);
+    const Json* found = Get(key);
+    const std::string what = found ? FieldProblemCapture::Describe(*found) : std::string("nothing");
+    Report(key, std::string("expected ") + expected + ", found " + what);
 }
 
 void FieldReader::Missing(const char* key, const std::string& path) const {
-    Log::Errorf("{}: field '{}' names '{}', which has no such object or component", source_, key, path);
+    Report(key, "names '" + path + "', which has no such object or component");
 }
 
 bool FieldReader::ReadFloatAt(const Json& j, float& out) const {
@@ -185,7 +225,7 @@ void FieldReader::Read(const char* key, std::vector<float>& v) {
     std::vector<float> out;
     bool ok = j->is_array();
     for (size_t i = 0; ok && i < j->size(); ++i) {
-        float f;
+        float f = 0.0f;
         ok = ReadFloatAt((*j)[i], f);
         out.push_back(f);
     }
@@ -245,5 +285,6 @@ FieldReader FieldReader::Nested(const char* key) const {
         WrongType(key, "an object");
         j = nullptr;
     }
-    return FieldReader(j ? *j : EmptyObject(), root_, source_ + "." + key);
+    return FieldReader(j ? *j : EmptyObject(), root_, source_ + "." + key,
+                       {location_.file, FieldName(key)});
 }

@@ -15,6 +15,8 @@ struct WindowEvents {
     bool focusLost = false;
     bool focusGained = false;
     bool resized = false;
+    // The back key (Escape on the desktop) went down during this poll.
+    bool backPressed = false;
     int width = 0;
     int height = 0;
 };

@@ -37,10 +37,20 @@ std::string WithoutExceptionTag(const std::string& message) {
     return end == std::string::npos ? message : message.substr(end + 2);
 }
 
-std::string DescribeParseError(std::string_view text) {
+// The parser ends a lexical fault's message with "; last read: '<the characters read>'" (and, after it, what
+// it expected). Everything before that marker is the position and fixed wording.
+std::string WithoutTextRead(const std::string& message) {
+    const std::size_t marker = message.find("; last read: ");
+    return marker == std::string::npos ? message : message.substr(0, marker);
+}
+
+std::string DescribeParseError(std::string_view text, JsonErrorDetail detail) {
     ErrorCollector collector;
     Json::sax_parse(text, &collector);
-    return collector.message.empty() ? "not valid JSON" : WithoutExceptionTag(collector.message);
+    if (collector.message.empty())
+        return "not valid JSON";
+    const std::string message = WithoutExceptionTag(collector.message);
+    return detail == JsonErrorDetail::WithText ? message : WithoutTextRead(message);
 }
 
 }  // namespace
@@ -77,14 +87,14 @@ int JsonNestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
-std::optional<Json> ParseJson(std::string_view text, std::string& error, int maxDepth) {
+std::optional<Json> ParseJson(std::string_view text, std::string& error, int maxDepth, JsonErrorDetail detail) {
     if (JsonNestingDepth(text, maxDepth) > maxDepth) {
         error = "JSON nests deeper than " + std::to_string(maxDepth) + " levels";
         return std::nullopt;
     }
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
-        error = DescribeParseError(text);
+        error = DescribeParseError(text, detail);
         return std::nullopt;
     }
     return j;

@@ -22,9 +22,15 @@ constexpr int kMaxJsonDepth = 64;
 // returns a value above limit) as soon as limit is passed.
 int JsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 
+// What a parse error may show of the text. WithText quotes the characters read where parsing failed, which
+// helps whoever fixes a content file; WithoutText gives the line, column and kind of fault only, for texts
+// that hold secrets (keys, codes), whose errors reach the log.
+enum class JsonErrorDetail { WithText, WithoutText };
+
 // Parses untrusted text without exceptions. None, with a readable error, when the text is not JSON or nests
 // deeper than maxDepth.
-std::optional<Json> ParseJson(std::string_view text, std::string& error, int maxDepth = kMaxJsonDepth);
+std::optional<Json> ParseJson(std::string_view text, std::string& error, int maxDepth = kMaxJsonDepth,
+                              JsonErrorDetail detail = JsonErrorDetail::WithText);
 
 // Thrown while reading a record from JSON and caught by JsonUtility::FromJson. path names the field
 // ("entries[2].swordName"); what() is the path and the problem together.
@@ -228,10 +234,12 @@ public:
         return Dump(j, pretty);
     }
 
-    // Fills out from text. On failure returns false with a readable error and leaves out unchanged.
+    // Fills out from text. On failure returns false with a readable error and leaves out unchanged. Errors
+    // about a record name its fields and types, never their values.
     template <class T>
-    static bool FromJson(std::string_view text, T& out, std::string& error) {
-        std::optional<Json> j = ParseJson(text, error);
+    static bool FromJson(std::string_view text, T& out, std::string& error,
+                         JsonErrorDetail detail = JsonErrorDetail::WithText) {
+        std::optional<Json> j = ParseJson(text, error, kMaxJsonDepth, detail);
         if (!j)
             return false;
         if (!j->is_object()) {

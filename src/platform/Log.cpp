@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <cstdio>
+#include <string>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,9 @@ struct LogState {
     std::map<int, Log::Listener> listeners;
     int nextId = 1;
     std::FILE* file = nullptr;
+    std::string filePath;
+    std::size_t fileBytes = 0;
+    std::size_t maxFileBytes = Log::kDefaultMaxFileBytes;
     LogLevel stderrLevel = LogLevel::Info;
     bool stderrEnabled = true;
     bool inListener = false;
@@ -19,6 +23,23 @@ struct LogState {
 LogState& State() {
     static LogState state;
     return state;
+}
+
+// Keeps the file's last part as the previous file and starts an empty one (the state's mutex is held).
+void RotateLogFile(LogState& s) {
+    std::fclose(s.file);
+    const std::string previous = s.filePath + Log::kPreviousFileSuffix;
+    std::rename(s.filePath.c_str(), previous.c_str());
+    s.file = std::fopen(s.filePath.c_str(), "a");
+    s.fileBytes = 0;
+}
+
+void AppendToLogFile(LogState& s, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), s.file);
+    std::fflush(s.file);
+    s.fileBytes += text.size();
+    if (s.fileBytes >= s.maxFileBytes)
+        RotateLogFile(s);
 }
 
 }  // namespace
@@ -46,10 +67,10 @@ void Log::Write(LogLevel level, std::string_view message, std::string_view trace
             fmt::print(stderr, "[{}] {}\n", LevelName(level), message);
         }
         if (s.file) {
-            fmt::print(s.file, "[{}] {}\n", LevelName(level), message);
+            std::string text = fmt::format("[{}] {}\n", LevelName(level), message);
             if (!trace.empty())
-                fmt::print(s.file, "{}\n", trace);
-            std::fflush(s.file);
+                text += fmt::format("{}\n", trace);
+            AppendToLogFile(s, text);
         }
         // A listener that logs must not recurse into the listeners.
         if (s.inListener)
@@ -88,15 +109,26 @@ void Log::RemoveListener(int id) {
     s.listeners.erase(id);
 }
 
-void Log::SetLogFile(const std::string& path) {
+void Log::SetLogFile(const std::string& path, std::size_t maxBytes) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     if (s.file) {
         std::fclose(s.file);
         s.file = nullptr;
     }
-    if (!path.empty())
-        s.file = std::fopen(path.c_str(), "a");
+    s.filePath = path;
+    s.maxFileBytes = maxBytes;
+    s.fileBytes = 0;
+    if (path.empty())
+        return;
+    s.file = std::fopen(path.c_str(), "a");
+    if (!s.file)
+        return;
+    std::fseek(s.file, 0, SEEK_END);
+    const long size = std::ftell(s.file);
+    s.fileBytes = size > 0 ? static_cast<std::size_t>(size) : 0;
+    if (s.fileBytes >= s.maxFileBytes)
+        RotateLogFile(s);
 }
 
 void Log::SetStderrLevel(LogLevel level) {

@@ -44,8 +44,12 @@ public:
     static int AddListener(Listener listener);
     static void RemoveListener(int id);
 
-    // Also append every line to this file ("" closes it).
-    static void SetLogFile(const std::string& path);
+    // A log file that reaches this size is renamed to "<path>.1" (replacing the one before) and begun anew,
+    // so the log keeps its last lines and never grows for ever.
+    static constexpr std::size_t kDefaultMaxFileBytes = 1u << 20;
+    static constexpr const char* kPreviousFileSuffix = ".1";
+    // Also append every line to this file ("" closes it), rotated at maxBytes.
+    static void SetLogFile(const std::string& path, std::size_t maxBytes = kDefaultMaxFileBytes);
     // Lines below this level are not written to stderr (listeners and the file still get them).
     static void SetStderrLevel(LogLevel level);
     static void SetStderrEnabled(bool enabled);

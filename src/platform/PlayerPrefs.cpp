@@ -32,6 +32,9 @@ bool PreferenceStore::Open(const std::string& folder) {
     dirty_ = false;
     fileIsGood_ = false;
     filePath_.clear();
+    notSavingReason_.clear();
+    warnedKeys_.clear();
+    lock_.Release();
 
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -40,34 +43,90 @@ bool PreferenceStore::Open(const std::string& folder) {
         return false;
     }
     filePath_ = (fs::path(folder) / kFileName).string();
-    if (!Exists(filePath_))
-        return true;
-
-    std::string error;
-    if (LoadFile(filePath_, error)) {
-        fileIsGood_ = true;
-        return true;
-    }
-    MoveAside(error);
-    RestoreBackup();
+    TakeFolderLock(folder);
+    RemoveUnfinishedWrites(folder);
+    LoadAtOpen();
     return true;
 }
 
-bool PreferenceStore::LoadFile(const std::string& path, std::string& error) {
-    std::optional<std::string> text = ReadFile(path);
-    if (!text) {
-        error = "cannot be read";
-        return false;
+void PreferenceStore::TakeFolderLock(const std::string& folder) {
+    switch (lock_.TryLock(folder)) {
+        case FolderLock::State::Held:
+        case FolderLock::State::None:
+            return;
+        case FolderLock::State::InUse:
+            StopSaving("the data folder " + folder + " is in use by another instance of the game");
+            return;
+        case FolderLock::State::Unsupported:
+            Log::Warningf("The data folder {} cannot be locked ({}); a second instance of the game could overwrite "
+                          "its progress",
+                          folder, lock_.error());
+            return;
     }
-    std::optional<Json> parsed = ParseJson(*text, error);
+}
+
+// A process that ended between creating and renaming a temporary file left it behind. Holding the lock, no
+// other writer of these files can be running, so every one of them is stale; without it, only those of
+// processes that have ended are.
+void PreferenceStore::RemoveUnfinishedWrites(const std::string& folder) {
+    const bool allStale = lock_.state() == FolderLock::State::Held;
+    const int removed = RemoveStaleTemporaryFiles(filePath_, allStale) +
+                        RemoveStaleTemporaryFiles(filePath_ + kBackupSuffix, allStale);
+    if (removed > 0)
+        Log::Infof("Removed {} unfinished temporary preference file(s) from {}", removed, folder);
+}
+
+void PreferenceStore::LoadAtOpen() {
+    std::string error;
+    switch (LoadFile(filePath_, error)) {
+        case Load::Loaded:
+            fileIsGood_ = true;
+            return;
+        case Load::Missing:
+            return;
+        case Load::Unreadable:
+            StopSaving("the preference file " + filePath_ + " cannot be read (" + error +
+                       "); it and its backup are left as they are");
+            return;
+        case Load::Corrupt:
+            break;
+    }
+    if (!SavingEnabled()) {
+        // The instance that holds the folder deals with it.
+        Log::Errorf("Preference file {} is unreadable ({}); starting with empty preferences", filePath_, error);
+        return;
+    }
+    MoveAside(error);
+    RestoreBackup();
+}
+
+PreferenceStore::Load PreferenceStore::LoadFile(const std::string& path, std::string& error) {
+    FileRead file = ReadRegularFile(path, kMaxFileBytes);
+    error = file.error;
+    switch (file.status) {
+        case FileReadStatus::Missing:
+            return Load::Missing;
+        case FileReadStatus::Unreadable:
+            return Load::Unreadable;
+        case FileReadStatus::TooLarge:
+            return Load::Corrupt;
+        case FileReadStatus::Read:
+            break;
+    }
+    std::optional<Json> parsed = ParseJson(file.text, error);
     if (!parsed)
-        return false;
+        return Load::Corrupt;
     if (!parsed->is_object()) {
         error = std::string("expected a JSON object, found ") + parsed->type_name();
-        return false;
+        return Load::Corrupt;
     }
     values_ = std::move(*parsed);
-    return true;
+    return Load::Loaded;
+}
+
+void PreferenceStore::StopSaving(const std::string& reason) {
+    notSavingReason_ = reason;
+    Log::Errorf("Progress is not saved in this run: {}", reason);
 }
 
 void PreferenceStore::MoveAside(const std::string& reason) {
@@ -85,15 +144,20 @@ void PreferenceStore::MoveAside(const std::string& reason) {
 bool PreferenceStore::RestoreBackup() {
     const std::string backup = filePath_ + kBackupSuffix;
     std::string error;
-    if (!Exists(backup)) {
-        Log::Error("No preference backup to restore; starting with empty preferences");
-        return false;
-    }
-    if (!LoadFile(backup, error)) {
-        Log::Errorf("Preference backup {} is unreadable too ({}); starting with empty preferences", backup,
-                    error);
-        values_ = Json::object();
-        return false;
+    switch (LoadFile(backup, error)) {
+        case Load::Loaded:
+            break;
+        case Load::Missing:
+            Log::Error("No preference backup to restore; starting with empty preferences");
+            return false;
+        case Load::Unreadable:
+            StopSaving("the preference backup " + backup + " cannot be read (" + error + "); it is left as it is");
+            return false;
+        case Load::Corrupt:
+            Log::Errorf("Preference backup {} is unreadable too ({}); starting with empty preferences", backup,
+                        error);
+            values_ = Json::object();
+            return false;
     }
     Log::Warningf("Preferences restored from the backup {}", backup);
     // Written back on the next Save, so the main file is whole again.
@@ -104,7 +168,7 @@ bool PreferenceStore::RestoreBackup() {
 bool PreferenceStore::BackUpCurrentFile() {
     if (!fileIsGood_)
         return true;
-    std::optional<std::string> previous = ReadFile(filePath_);
+    std::optional<std::string> previous = ReadFile(filePath_, kMaxFileBytes);
     std::string error;
     if (!previous || !WriteFileAtomic(filePath_ + kBackupSuffix, *previous, &error)) {
         Log::Errorf("Cannot back up the preference file {}: {}", filePath_,
@@ -119,6 +183,8 @@ bool PreferenceStore::Save() {
         Log::Error("PreferenceStore.Save: no preference file is open");
         return false;
     }
+    if (!SavingEnabled())
+        return false;  // said once, when the store was opened
     if (!dirty_)
         return true;
     // A failed backup keeps the older backup; the new values are still written.
@@ -133,26 +199,58 @@ bool PreferenceStore::Save() {
     return true;
 }
 
+namespace {
+
+std::optional<int> AsInt(const Json& j) {
+    if (!j.is_number_integer())
+        return std::nullopt;
+    if (j.is_number_unsigned()) {
+        const std::uint64_t v = j.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        return static_cast<int>(v);
+    }
+    const std::int64_t v = j.get<std::int64_t>();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// A stored value as the log shows it: its JSON text, shortened when long.
+std::string Shown(const Json& j) {
+    constexpr std::size_t kMax = 40;
+    std::string text = JsonUtility::Dump(j, false);
+    return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
+}
+
+}  // namespace
+
+void PreferenceStore::WarnWrongValue(const std::string& key, const Json& value, const char* expected,
+                                     const std::string& fallback) const {
+    if (!warnedKeys_.insert(key).second)
+        return;
+    Log::Errorf("Preference \"{}\" in {} holds {} ({}), not {}; using {}", key, filePath_, Shown(value),
+                value.type_name(), expected, fallback);
+}
+
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end() || !it->is_number_integer())
+    if (it == values_.end())
         return defaultValue;
-    if (it->is_number_unsigned()) {
-        const std::uint64_t v = it->get<std::uint64_t>();
-        return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v)
-                                                                                : defaultValue;
-    }
-    const std::int64_t v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return defaultValue;
-    return static_cast<int>(v);
+    if (std::optional<int> v = AsInt(*it))
+        return *v;
+    WarnWrongValue(key, *it, "a 32-bit integer", std::to_string(defaultValue));
+    return defaultValue;
 }
 
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
     auto it = values_.find(key);
-    if (it == values_.end() || !it->is_string())
+    if (it == values_.end())
         return defaultValue;
-    return it->get<std::string>();
+    if (it->is_string())
+        return it->get<std::string>();
+    WarnWrongValue(key, *it, "a string", Json(defaultValue).dump());
+    return defaultValue;
 }
 
 void PreferenceStore::Set(const std::string& key, Json value) {

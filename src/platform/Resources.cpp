@@ -1,13 +1,10 @@
 #include "platform/Resources.h"
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 #include "platform/AtomicFile.h"
-#include "platform/Background.h"
+#include "platform/JobWorker.h"
 #include "platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -76,63 +73,9 @@ std::optional<std::string> LoadFrom(const std::string& root, std::string_view pa
     return text;
 }
 
-// One background thread that runs requests in the order they were made.
-class LoadWorker {
-public:
-    ~LoadWorker() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void Enqueue(std::shared_ptr<ResourceRequest> request, std::string root) {
-        if constexpr (!Background::kThreads) {
-            request->Complete(ReadResource(root, request->path()));
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back({std::move(request), std::move(root)});
-            if (!thread_.joinable())
-                thread_ = std::thread([this] { Run(); });
-        }
-        wake_.notify_one();
-    }
-
-private:
-    struct Job {
-        std::shared_ptr<ResourceRequest> request;
-        std::string root;
-    };
-
-    void Run() {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_)
-                    return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            job.request->Complete(ReadResource(job.root, job.request->path()));
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-LoadWorker& Worker() {
-    static LoadWorker worker;
+// Text loads run on one background thread, in the order they were made.
+JobWorker& Worker() {
+    static JobWorker worker;
     return worker;
 }
 
@@ -217,6 +160,6 @@ std::shared_ptr<ResourceRequest> Resources::LoadTextAsync(std::string_view path)
         request->Complete(std::nullopt, true);
         return request;
     }
-    Worker().Enqueue(request, Root());
+    Worker().Enqueue([request, root = Root()] { request->Complete(ReadResource(root, request->path())); });
     return request;
 }

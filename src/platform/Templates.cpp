@@ -1,8 +1,11 @@
 #include "platform/Templates.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
@@ -24,57 +27,99 @@ struct PendingComponent {
     const Json* fields;
     GameObject* templateRoot;
     std::string source;
+    FieldLocation location;
 };
+
+// "children[0] (Hero)": an object's path in its file and its name ("(Level01)" for the file's root).
+std::string ObjectLabel(const std::string& path, const std::string& name) {
+    return path.empty() ? "(" + name + ")" : path + " (" + name + ")";
+}
+
+std::string Member(const std::string& where, const std::string& key) {
+    return where.empty() ? key : where + "." + key;
+}
+
+// Logs a template problem that no field reader sees (the tree's own shape) and reports it to the captures.
+void ReportShape(const std::string& file, const std::string& field, const std::string& what) {
+    Log::Errorf("{}: {}: {}", file, field, what);
+    FieldProblemCapture::Report({file, field, what});
+}
 
 struct Builder {
     std::vector<PendingComponent> pending;
     // Templates referenced while building; kept alive until configuration is done.
     std::vector<std::shared_ptr<const Json>> held;
 
-    void ApplyPose(const Json& node, GameObject* obj, const std::string& source) {
-        FieldReader pose(node, obj, source);
+    void ApplyPose(const Json& node, GameObject* obj, const std::string& source, const std::string& label) {
+        FieldReader pose(node, obj, source, {source, label});
         Vec3 p = obj->transform()->localPosition();
         Quat q = obj->transform()->localRotation();
         Vec3 s = obj->transform()->localScale();
         pose.Read("position", p);
         pose.Read("rotation", q);
-        if (const Json* sc = pose.Get("scale"); sc && sc->is_number()) {
-            float f = 1.0f;
-            pose.Read("scale", f);
-            s = Vec3(f, f, f);
-        } else {
-            pose.Read("scale", s);
-        }
+        ReadScale(pose, s);
         obj->transform()->SetLocalPosition(p);
         obj->transform()->SetLocalRotation(q);
         obj->transform()->SetLocalScale(s);
         if (const Json* n = pose.Get("name"); n && n->is_string())
             obj->name = n->get<std::string>();
+        else if (n)
+            pose.WrongType("name", "a string");
     }
 
+    // One number for a uniform scale or [x, y, z]; a value of neither form is named in the form it is
+    // written in (an array is taken for a mistaken [x, y, z], anything else for a mistaken number).
+    static void ReadScale(FieldReader& pose, Vec3& s) {
+        const Json* sc = pose.Get("scale");
+        if (!sc)
+            return;
+        if (sc->is_number()) {
+            float f = s.x;
+            pose.Read("scale", f);
+            s = Vec3(f, f, f);
+            return;
+        }
+        if (sc->is_array() && sc->size() == 3 && std::all_of(sc->begin(), sc->end(), [](const Json& e) {
+                return e.is_number();
+            })) {
+            pose.Read("scale", s);
+            return;
+        }
+        pose.WrongType("scale", sc->is_array() ? "[x, y, z] (or one number)" : "a number (or [x, y, z])");
+    }
+
+    // Builds the object of node. path is the node's place in its file ("" for the file's root,
+    // "children[0]", "children[0].children[2]", ...).
     GameObject* Build(const Json& node, Transform* parent, GameObject* refRoot, const std::string& source,
-                      int depth) {
+                      const std::string& path, int depth) {
         if (depth > kMaxTemplateDepth) {
-            Log::Errorf("{}: templates nest deeper than {} levels; the rest is left out", source,
-                        kMaxTemplateDepth);
+            ReportShape(source, Member(path, "template"),
+                        fmt::format("templates nest deeper than {} levels; the rest is left out",
+                                    kMaxTemplateDepth));
             return nullptr;
         }
         if (!node.is_object()) {
-            Log::Errorf("{}: an object must be a JSON object", source);
+            ReportShape(source, path.empty() ? "(root)" : path,
+                        "expected an object, found " + FieldProblemCapture::Describe(node));
             return nullptr;
         }
+        const Json* name = node.contains("name") && node["name"].is_string() ? &node["name"] : nullptr;
         GameObject* obj = nullptr;
         if (auto it = node.find("template"); it != node.end()) {
+            const std::string label = ObjectLabel(path, name ? name->get<std::string>() : "template");
             if (!it->is_string()) {
-                Log::Errorf("{}: field 'template' must be a resource path", source);
+                ReportShape(source, Member(label, "template"),
+                            "expected a resource path, found " + FieldProblemCapture::Describe(*it));
                 return nullptr;
             }
-            std::string path = it->get<std::string>();
-            std::shared_ptr<const Json> inner = Templates::Load(path);
-            if (!inner)
+            std::string inner = it->get<std::string>();
+            std::shared_ptr<const Json> tpl = Templates::Load(inner);
+            if (!tpl) {
+                FieldProblemCapture::Report({source, Member(label, "template"), "'" + inner + "' does not load"});
                 return nullptr;
-            held.push_back(inner);
-            obj = Build(*inner, parent, nullptr, path, depth + 1);
+            }
+            held.push_back(tpl);
+            obj = Build(*tpl, parent, nullptr, inner, "", depth + 1);
             if (!obj)
                 return nullptr;
         } else {
@@ -82,48 +127,58 @@ struct Builder {
         }
         if (!refRoot)
             refRoot = obj;
-        ApplyPose(node, obj, source);
-        AddComponents(node, obj, refRoot, source);
+        const std::string label = ObjectLabel(path, name ? name->get<std::string>() : obj->name);
+        ApplyPose(node, obj, source, label);
+        AddComponents(node, obj, refRoot, source, label);
         if (auto it = node.find("children"); it != node.end()) {
             if (it->is_array()) {
-                for (const Json& child : *it)
-                    Build(child, obj->transform(), refRoot, source, depth + 1);
+                for (size_t i = 0; i < it->size(); ++i) {
+                    Build((*it)[i], obj->transform(), refRoot, source,
+                          Member(path, "children[" + std::to_string(i) + "]"), depth + 1);
+                }
             } else {
-                Log::Errorf("{}: field 'children' of '{}' must be an array", source, obj->name);
+                ReportShape(source, Member(label, "children"),
+                            "expected an array of objects, found " + FieldProblemCapture::Describe(*it));
             }
         }
         if (auto it = node.find("active"); it != node.end()) {
             if (it->is_boolean()) {
                 obj->SetActive(it->get<bool>());
             } else {
-                Log::Errorf("{}: field 'active' of '{}' must be true or false", source, obj->name);
+                ReportShape(source, Member(label, "active"),
+                            "expected true or false, found " + FieldProblemCapture::Describe(*it));
             }
         }
         return obj;
     }
 
-    void AddComponents(const Json& node, GameObject* obj, GameObject* refRoot, const std::string& source) {
+    void AddComponents(const Json& node, GameObject* obj, GameObject* refRoot, const std::string& source,
+                       const std::string& label) {
         auto it = node.find("components");
         if (it == node.end())
             return;
         if (!it->is_array()) {
-            Log::Errorf("{}: field 'components' of '{}' must be an array", source, obj->name);
+            ReportShape(source, Member(label, "components"),
+                        "expected an array of components, found " + FieldProblemCapture::Describe(*it));
             return;
         }
-        for (const Json& c : *it) {
+        for (size_t i = 0; i < it->size(); ++i) {
+            const Json& c = (*it)[i];
+            const std::string at = Member(label, "components[" + std::to_string(i) + "]");
             auto type = c.is_object() ? c.find("type") : c.end();
             if (!c.is_object() || type == c.end() || !type->is_string()) {
-                Log::Errorf("{}: a component of '{}' has no type name", source, obj->name);
+                ReportShape(source, at, "a component has no type name");
                 continue;
             }
             std::string typeName = type->get<std::string>();
             std::unique_ptr<Component> comp = ComponentRegistry::Create(typeName);
             if (!comp) {
-                Log::Errorf("{}: unknown component type '{}' on '{}'", source, typeName, obj->name);
+                ReportShape(source, Member(at, "type"), "unknown component type '" + typeName + "'");
                 continue;
             }
             Component* raw = obj->AttachComponent(std::move(comp));
-            pending.push_back({raw, &c, refRoot, source + ":" + obj->name + "." + typeName});
+            pending.push_back({raw, &c, refRoot, source + ":" + obj->name + "." + typeName,
+                               {source, at + " (" + typeName + ")"}});
         }
     }
 
@@ -131,7 +186,7 @@ struct Builder {
         for (PendingComponent& p : pending) {
             if (p.component->IsDestroyed())
                 continue;
-            FieldReader reader(*p.fields, p.templateRoot, p.source);
+            FieldReader reader(*p.fields, p.templateRoot, p.source, p.location);
             p.component->Configure(reader);
         }
         for (PendingComponent& p : pending) {
@@ -204,7 +259,7 @@ GameObject* Templates::Instantiate(const std::string& path, Transform* parent) {
 
 GameObject* Templates::Instantiate(const Json& tpl, Transform* parent, const std::string& source) {
     Builder b;
-    GameObject* root = b.Build(tpl, parent, nullptr, source, 0);
+    GameObject* root = b.Build(tpl, parent, nullptr, source, "", 0);
     b.Finish();
     return root;
 }

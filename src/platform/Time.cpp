@@ -99,6 +99,10 @@ std::mt19937& Random::Engine() {
     return engine;
 }
 
+std::uint32_t Random::EntropySeed() {
+    return std::random_device{}();
+}
+
 void Random::Seed(std::uint32_t seed) {
     Engine().seed(seed);
 }

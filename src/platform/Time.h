@@ -71,6 +71,8 @@ public:
 class Random {
 public:
     static void Seed(std::uint32_t seed);
+    // A seed from the system's entropy, different on every call and every install.
+    static std::uint32_t EntropySeed();
     // In [0, 1], both ends included.
     static float Value();
     // In [min, max]; the bounds may come in either order.
@@ -99,6 +101,9 @@ private:
 class Application {
 public:
     static std::string version();
+    // The engine's version: the versions of the libraries the platform layer runs on, e.g.
+    // "SDL 2.26.5, Bullet 3.24".
+    static std::string engineVersion();
     static std::string productName() { return "Strokeblade"; }
     // The folder for preferences and saved files, created on first use: $XDG_DATA_HOME/strokeblade, else
     // ~/.local/share/strokeblade, unless set (--data DIR, tests).

@@ -56,8 +56,8 @@ AdKeysInkfoil::AdKeysInkfoil() {
 
 bool AdKeysInkfoil::Parse(const std::string& text, Values& out) {
     std::string error;
-    if (!JsonUtility::FromJson(text, out, error)) {
-        // The error names the field and the problem; it never quotes a value.
+    if (!JsonUtility::FromJson(text, out, error, JsonErrorDetail::WithoutText)) {
+        // The error names the place or the field and the problem; it never quotes the text.
         Log::Error(std::string("AdKeysInkfoil: \"") + kResourcePath + "\" is not a key record: " + error);
         return false;
     }

@@ -74,7 +74,7 @@ void DebugMenuBase::Show() {
     SetVisible(true);
     const std::string build = Resources::TryLoadText(kBuildVersionResource).value_or(std::string());
     versionsText_ = "app: " + Application::version() + "\n" + "build: " + build + "\n" + kEngineName + ": " +
-                    Application::version() + "\n";
+                    Application::engineVersion() + "\n";
     Put(versionsText, versionsText_);
     UpdateResolutionText();
 }

@@ -24,7 +24,7 @@ public:
     static constexpr int kTestGroupLines = 6;
     static constexpr int kResolutionRefreshFrames = 64;
     static constexpr const char* kBuildVersionResource = "Oxnar/buildVersion";
-    // The engine is this project's own platform layer, versioned with the application.
+    // The engine is this project's own platform layer; its version line names the libraries it runs on.
     static constexpr const char* kEngineName = "StrokebladePlatform";
 
     // Fields: visibleRoot (object path), versionsText, resolutionText, testGroupText (paths with a Text),

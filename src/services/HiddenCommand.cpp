@@ -48,8 +48,14 @@ std::string HiddenCommand::LoadPassword() {
         return {};
     }
     std::string error;
-    const std::optional<Json> j = ParseJson(*text, error);
-    if (!j || !j->is_object() || !j->contains("password") || !(*j)["password"].is_string()) {
+    // The text holds the code: an error names the place in it, never what was read there.
+    const std::optional<Json> j = ParseJson(*text, error, kMaxJsonDepth, JsonErrorDetail::WithoutText);
+    if (!j) {
+        Log::Error(std::string("HiddenCommand: \"") + kResourcePath + "\" is not JSON (" + error +
+                   "); the tap code is off");
+        return {};
+    }
+    if (!j->is_object() || !j->contains("password") || !(*j)["password"].is_string()) {
         Log::Error(std::string("HiddenCommand: \"") + kResourcePath +
                    "\" needs a string field password; the tap code is off");
         return {};

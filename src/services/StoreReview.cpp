@@ -1,6 +1,7 @@
 #include "services/StoreReview.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/sdk/SdkRegistry.h"
@@ -40,6 +41,10 @@ Routine StoreReview::CoRequestReview(std::function<void()> onComplete, IStoreRev
     co_await CoRequestReview(api);
     if (onComplete)
         onComplete();
+}
+
+int StoreReview::RequestReview(RoutineScheduler& runner, std::function<void()> onComplete, IStoreReview* api) {
+    return runner.Start(CoRequestReview(std::move(onComplete), api));
 }
 
 }  // namespace Oxnar::HyperCasual

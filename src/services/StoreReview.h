@@ -14,6 +14,10 @@ public:
     // On the process-wide store-review API unless one is given.
     static Routine CoRequestReview(IStoreReview* api = nullptr);
     static Routine CoRequestReview(std::function<void()> onComplete, IStoreReview* api = nullptr);
+    // Starts the request with onComplete on the routines of runner (App::Routines() for the game) and
+    // returns the routine's id there.
+    static int RequestReview(RoutineScheduler& runner, std::function<void()> onComplete,
+                             IStoreReview* api = nullptr);
 };
 
 }  // namespace Oxnar::HyperCasual

@@ -261,6 +261,8 @@ void SystemService::ManualUpdate(float) {
 }
 
 void SystemService::OnApplicationQuit() {
+    // The play time of this run is kept for the next one.
+    Save();
     if (analytics_)
         analytics_->Flush();
     if (fileWriter_)
@@ -314,8 +316,10 @@ void SystemService::OnLevelFinished(const char* logWord, bool send, Oxnar::Fireb
         else
             analytics_->AddEvent(event.type, std::move(parameters));
     }
-    if (saveData_ && scaler_.TryChangeResolution(avgFrameTime, saveData_->urpDpi, saveData_->msaa))
-        Save();
+    if (saveData_)
+        scaler_.TryChangeResolution(avgFrameTime, saveData_->urpDpi, saveData_->msaa);
+    // Saved at every level's end, whatever else changed: a run that ends without a word keeps its play time.
+    Save();
 }
 
 // ---- Error forwarding ----

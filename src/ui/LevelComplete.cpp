@@ -5,11 +5,27 @@
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Graphic.h"
+#include "sound/SoundManager.h"
 
 namespace Oxnar::HyperCasual {
 
 void LevelComplete::Configure(FieldReader& fields) {
     fields.ReadRef("image", image);
+    fields.Read("soundName", soundName);
+}
+
+void LevelComplete::OnCreated() {
+    Hide();
+    if (SoundManager* sound = SoundManager::Instance(); sound && !soundName.empty())
+        sound->Preload(soundName);
+}
+
+void LevelComplete::Show() {
+    if (!shown_ && !soundName.empty()) {
+        if (SoundManager* sound = SoundManager::Instance())
+            sound->PlaySe(soundName);
+    }
+    SetShown(true);
 }
 
 void LevelComplete::SetShown(bool shown) {

@@ -7,11 +7,14 @@
 #include "ui/DownButton.h"
 #include "ui/Instruction.h"
 #include "ui/LevelIndexView.h"
+#include "ui/SwordIcon.h"
 
 void MainUi::Configure(FieldReader& fields) {
     fields.Read("blackFrameSpeed", blackFrameSpeed);
     fields.ReadObject("viewRoot", viewRoot);
     fields.ReadRef("levelComplete", levelComplete);
+    fields.ReadRef("levelFailed", levelFailed);
+    fields.ReadRef("swordIcon", swordIcon);
     fields.ReadRef("debugText", debugText);
     fields.ReadRef("blackFrame", blackFrame);
     fields.ReadRef("swordSelectButton", swordSelectButton);
@@ -61,6 +64,8 @@ void MainUi::Hide() {
 
 void MainUi::ShowBlackFrame() {
     blackFrameShown_ = true;
+    if (levelFailed)
+        levelFailed->Show();
     if (!blackFrame)
         return;
     blackFrame->SetAlpha(0.0f);
@@ -69,6 +74,8 @@ void MainUi::ShowBlackFrame() {
 
 void MainUi::HideBlackFrame() {
     blackFrameShown_ = false;
+    if (levelFailed)
+        levelFailed->Hide();
     if (blackFrame)
         blackFrame->enabled = false;
 }
@@ -95,6 +102,11 @@ void MainUi::ShowSwordSelectButton() {
     swordSelectButtonShown_ = true;
     if (swordSelectButton)
         swordSelectButton->gameObject()->SetActive(true);
+}
+
+void MainUi::ShowEquippedSword(const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
+    if (swordIcon)
+        swordIcon->Show(swordPrefab, bladeMaterial);
 }
 
 void MainUi::HideSwordSelectButton() {

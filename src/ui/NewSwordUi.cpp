@@ -1,6 +1,7 @@
 #include "ui/NewSwordUi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -12,9 +13,11 @@
 #include "platform/Log.h"
 #include "platform/Templates.h"
 #include "platform/Time.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "services/SystemService.h"
 #include "sound/SoundManager.h"
 #include "ui/DownButton.h"
@@ -38,10 +41,29 @@ void NewSwordUi::Configure(FieldReader& f) {
     f.ReadRef("acceptButton", acceptButton);
     f.ReadRef("declineButton", declineButton);
     f.ReadRef("crystal", crystal);
+    f.ReadRef("itemNameText", itemNameText);
+    f.ReadRef("captionText", captionText);
+    f.Read("unlockedCaption", unlockedCaption);
+    f.Read("unlockSoundName", unlockSoundName);
+    f.Read("unlockedShowSeconds", unlockedShowSeconds);
     if (!(canvasWidthByPixel > 0.0f)) {
         Log::Errorf("{}: NewSwordUi canvasWidthByPixel must be above 0; using 720", f.source());
         canvasWidthByPixel = 720.0f;
     }
+}
+
+namespace {
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+std::string NewSwordUi::OfferName(const std::string& swordName, const std::string& bladeMaterialName) {
+    if (!swordName.empty())
+        return "NEW SWORD: " + Upper(swordName);
+    return "NEW COLOUR: " + Upper(Crystal::ColorName(bladeMaterialName));
 }
 
 void NewSwordUi::ShowItem(const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
@@ -58,13 +80,35 @@ void NewSwordUi::ShowItem(const std::string& swordPrefab, const MaterialPtr& bla
         sword->ManualStart(bladeMaterial, nullptr);
         if (crystal)
             crystal->gameObject()->SetActive(false);
+        if (itemNameText)
+            itemNameText->text = OfferName(model->name, "");
         return;
     }
     if (model)
         GameObject::Destroy(model);
     if (crystal) {
         crystal->gameObject()->SetActive(true);
+        SelectionLook::DrawOnTop(*crystal->gameObject());
         crystal->SetColor(bladeMaterial);
+    }
+    if (itemNameText)
+        itemNameText->text = OfferName("", bladeMaterial ? bladeMaterial->name : std::string());
+}
+
+// The granted reward: the buttons go, the caption says so and the unlock sound plays while the item spins
+// on for a moment.
+Routine NewSwordUi::CoShowUnlocked() {
+    if (acceptButton)
+        acceptButton->gameObject()->SetActive(false);
+    if (declineButton)
+        declineButton->gameObject()->SetActive(false);
+    if (captionText)
+        captionText->text = unlockedCaption;
+    if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance(); sound && !unlockSoundName.empty())
+        sound->PlaySe(unlockSoundName);
+    for (float shown = 0.0f; shown < unlockedShowSeconds; shown += Time::deltaTime()) {
+        ManualUpdate(camera_, Time::deltaTime());
+        co_await Routine::NextFrame();
     }
 }
 
@@ -75,6 +119,8 @@ Routine NewSwordUi::CoShow(Camera* camera, Oxnar::HyperCasual::SystemService* sy
     if (canvas)
         canvas->worldCamera = camera;
     ShowItem(swordPrefab, bladeMaterial);
+    if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance(); sound && !unlockSoundName.empty())
+        sound->Preload(unlockSoundName);  // ready by the time the reward is granted
     swordAngularVelocity_ = {0.2f, 0.2f, 0.2f};
     swordRotation_ = Quat::AngleAxis(45.0f, Vec3::Forward());
     if (acceptButton)
@@ -88,11 +134,15 @@ Routine NewSwordUi::CoShow(Camera* camera, Oxnar::HyperCasual::SystemService* sy
             if (systemService_ && systemService_->LastRewardedReceived()) {
                 Log::Info("Rewarded Received.");
                 gotten_ = true;
+                co_await CoShowUnlocked();
             } else {
                 if (acceptButton)
                     acceptButton->Reset();
                 accepted_ = false;
             }
+        } else if (Input::GetBackKeyDown()) {
+            Log::Info("NewSwordUi: declined with the back key");
+            OnDownDecline("Back");  // as the decline button does
         } else {
             ManualUpdate(camera_, Time::deltaTime());
             co_await Routine::NextFrame();

@@ -17,6 +17,7 @@ class Crystal;
 class DownButton;
 class RectTransform;
 class Sword;
+class Text;
 namespace Oxnar::HyperCasual {
 class RewardButton;
 class SystemService;
@@ -48,6 +49,15 @@ public:
     Oxnar::HyperCasual::RewardButton* acceptButton = nullptr;
     DownButton* declineButton = nullptr;
     Crystal* crystal = nullptr;
+    // Optional: names the offer ("NEW SWORD: KATANA", "NEW COLOUR: RED").
+    Text* itemNameText = nullptr;
+    // Optional: the line under the name; it reads unlockedCaption once the reward is granted.
+    Text* captionText = nullptr;
+    std::string unlockedCaption = "UNLOCKED!";
+    // Played when the reward is granted; the screen then stays up this long so the moment is seen and
+    // heard before the game goes on.
+    std::string unlockSoundName;
+    float unlockedShowSeconds = 0.0f;
 
     bool Gotten() const { return gotten_; }
     bool Declined() const { return declined_; }
@@ -71,6 +81,9 @@ public:
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override { (void)e; }
 
+    // What the screen offers, as its name line reads: the sword's name, or else the blade colour's.
+    static std::string OfferName(const std::string& swordName, const std::string& bladeMaterialName);
+
     // The spin a drag step adds: the grab point on the sphere of radius around centre, seen along the ray
     // from origin in direction, turned by the drag step (pixels, over the larger screen side). A ray that
     // misses the sphere adds nothing.
@@ -78,11 +91,12 @@ public:
                          Vec2 deltaPixels, float screenSide, float gain);
 
     // Fields: the settings above by name; canvas, swordRoot, contentsRoot, acceptButton, declineButton,
-    // crystal (object paths).
+    // crystal, itemNameText, captionText (object paths).
     void Configure(FieldReader& fields) override;
 
 private:
     void ShowItem(const std::string& swordPrefab, const MaterialPtr& bladeMaterial);
+    Routine CoShowUnlocked();
     void Spin(float deltaTime);
 
     bool gotten_ = false;

@@ -43,7 +43,18 @@ public:
     float rotationD = 1.0f;
     float rotationDownD = 8.0f;
     float cursorSencitivity = 10.0f;
+    // A cursor released within this many seconds of its press was tapped: the wheel then glides to the
+    // next sword in that direction at cursorStepSpeed degrees per second. Held longer, it only turns at
+    // cursorSencitivity while held.
+    float cursorTapSeconds = 0.25f;
+    float cursorStepSpeed = 60.0f;
     float bounciness = 0.2f;
+    // The farthest a sword model may reach below its grip, in canvas units: longer ones (a spear's shaft)
+    // are drawn smaller so they stay clear of what sits under the wheel (0: no limit).
+    float maxSwordDepth = 0.0f;
+    // Swords farther than this many degrees from the middle of the wheel are hidden, so a wide screen
+    // shows the same few as a tall one (0: all are shown).
+    float visibleAngle = 0.0f;
     Canvas* canvas = nullptr;
     std::vector<SwordSelectionItem*> items;
     std::vector<ColorSelectionItem*> colorItems;
@@ -62,6 +73,13 @@ public:
     float AngleRange() const { return angleRange_; }
     bool Down() const { return down_; }
     int Cursor() const { return cursor_; }
+    // The wheel angle a tapped cursor is gliding to, while it glides.
+    bool Stepping() const { return stepping_; }
+    float StepGoal() const { return stepGoal_; }
+    // The wheel angle at which item i stands in the middle.
+    float ItemRotation(size_t i) const { return stepAngle * static_cast<float>(i) - angleRange_; }
+    // Closes the screen as if nothing had been chosen: the equipped sword, no colour (the back key).
+    void Cancel();
     void SetDown(bool down) { down_ = down; }
     // Puts the wheel at an angle with a speed (tests and tools).
     void SetRotation(float rotation, float speed) {
@@ -87,7 +105,14 @@ private:
     void OnSelect(SwordSelectionItem& item);
     void OnSelectColor(ColorSelectionItem& item);
     void StartCursors();
+    // A cursor went down (direction +1 turns towards positive angles) or up.
+    void PressCursor(int direction);
+    void ReleaseCursor(int direction);
+    // The wheel angle of the next item from rotation in direction, within the wheel's ends.
+    float NextItemRotation(float rotation, int direction) const;
     void TurnWheel(float deltaTime);
+    void GlideToStep(float deltaTime);
+    void ShowItemsInView();
     void PlaceInFrontOf(const Camera& camera);
 
     std::string selectedSwordName_;
@@ -98,4 +123,11 @@ private:
     int cursor_ = 0;
     float angleRange_ = 0.0f;
     BladeMaterialHolder* bladeMaterialHolder_ = nullptr;
+    std::string equippedSwordName_;
+    // Per cursor (0 left, 1 right): seconds held so far and the angle its tap steps from.
+    float cursorHeld_[2] = {0.0f, 0.0f};
+    bool cursorPressed_[2] = {false, false};
+    float stepFrom_[2] = {0.0f, 0.0f};
+    bool stepping_ = false;
+    float stepGoal_ = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "ui/SwordSelectionItem.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fighters/Sword.h"
@@ -12,6 +13,15 @@
 #include "ui/SelectionLook.h"
 #include "ui/SwordSelection.h"
 
+namespace {
+
+bool IsBladeRenderer(const Sword& sword, const MeshRenderer& renderer) {
+    return std::find(sword.bladeRenderers.begin(), sword.bladeRenderers.end(), &renderer) !=
+           sword.bladeRenderers.end();
+}
+
+}  // namespace
+
 void SwordSelectionItem::Configure(FieldReader& fields) {
     fields.ReadRef("button", button);
     fields.ReadObject("lockIcon", lockIcon);
@@ -21,19 +31,24 @@ void SwordSelectionItem::ManualStart(SwordSelection* parent,
                                      std::function<void(SwordSelectionItem&)> onSelect,
                                      const IUnlockedItems& saveData, const MaterialPtr& bladeMaterial,
                                      const MaterialPtr& lockedMaterial, float swordScale,
-                                     const Vec3& swordOffset) {
+                                     const Vec3& swordOffset, float maxSwordDepth) {
     parent_ = parent;
     onSelect_ = std::move(onSelect);
     sword_ = gameObject()->GetComponentInChildren<Sword>(true);
     locked_ = false;
     if (Sword* sword = sword_.Get()) {
-        PlaceModel(swordScale, swordOffset);
+        PlaceModel(swordScale, swordOffset, maxSwordDepth);
         swordName_ = sword->gameObject()->name;
         SelectionLook::DrawOnTop(*sword->gameObject());
         if (saveData.IsUnlockedSword(swordName_)) {
             sword->ManualStart(bladeMaterial, nullptr);
         } else {
-            SelectionLook::ReplaceMaterials(*sword->gameObject(), lockedMaterial);
+            // The blade keeps taking the current colour; the rest of a locked sword is in the locked
+            // material.
+            SelectionLook::ReplaceMaterials(*sword->gameObject(), lockedMaterial,
+                                            [sword](const MeshRenderer& renderer, const MaterialPtr& slot) {
+                                                return IsBladeRenderer(*sword, renderer) && Sword::IsBladeSlot(slot);
+                                            });
             locked_ = true;
         }
     }
@@ -43,7 +58,8 @@ void SwordSelectionItem::ManualStart(SwordSelection* parent,
         lockIcon->SetActive(locked_);
 }
 
-void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset) {
+// A sword that reaches farther behind its grip than maxSwordDepth allows is drawn smaller.
+void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset, float maxSwordDepth) {
     if (button) {
         if (RectTransform* r = button->GetRectTransform()) {
             Vec3 p = r->anchoredPosition3D();
@@ -51,6 +67,10 @@ void SwordSelectionItem::PlaceModel(float swordScale, const Vec3& swordOffset) {
         }
     }
     Transform* t = sword_->transform();
+    t->SetLocalScale({1.0f, 1.0f, 1.0f});
+    const float depth = -SelectionLook::LowestLocalZ(*sword_->gameObject());
+    if (maxSwordDepth > 0.0f && depth * swordScale > maxSwordDepth)
+        swordScale = maxSwordDepth / depth;
     t->SetLocalScale({swordScale, swordScale, swordScale});
     t->SetLocalPosition({swordOffset.x, swordOffset.y, 0.0f});
     t->SetLocalRotation(Quat::Identity());

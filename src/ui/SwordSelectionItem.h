@@ -30,7 +30,8 @@ public:
 
     void ManualStart(SwordSelection* parent, std::function<void(SwordSelectionItem&)> onSelect,
                      const IUnlockedItems& saveData, const MaterialPtr& bladeMaterial,
-                     const MaterialPtr& lockedMaterial, float swordScale, const Vec3& swordOffset);
+                     const MaterialPtr& lockedMaterial, float swordScale, const Vec3& swordOffset,
+                     float maxSwordDepth = 0.0f);
     void ManualUpdate(float deltaTime);
     // The item's turn about the wheel centre, in degrees.
     void SetAngle(float angle);
@@ -40,7 +41,7 @@ public:
     void Configure(FieldReader& fields) override;
 
 private:
-    void PlaceModel(float swordScale, const Vec3& swordOffset);
+    void PlaceModel(float swordScale, const Vec3& swordOffset, float maxSwordDepth);
     void ConnectButton();
 
     SwordSelection* parent_ = nullptr;

@@ -9,12 +9,14 @@
 #include "ui/MainUi.h"
 #include "ui/NewSwordUi.h"
 #include "ui/RewardButton.h"
+#include "ui/SwordIcon.h"
 #include "ui/SwordSelection.h"
 #include "ui/SwordSelectionItem.h"
 
 void RegisterUiScreenComponents() {
     ComponentRegistry::Register<MainUi>("MainUi");
     ComponentRegistry::Register<LevelIndexView>("LevelIndexView");
+    ComponentRegistry::Register<SwordIcon>("SwordIcon");
     ComponentRegistry::Register<Oxnar::HyperCasual::LevelComplete>("LevelComplete");
     ComponentRegistry::Register<Oxnar::HyperCasual::Instruction>("Instruction");
     ComponentRegistry::Register<DownButton>("DownButton");

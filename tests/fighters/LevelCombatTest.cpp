@@ -9,6 +9,7 @@
 #include "fighters/FighterComponents.h"
 #include "fighters/Helmet.h"
 #include "fighters/Level.h"
+#include "fighters/LocusData.h"
 #include "fighters/Man.h"
 #include "fighters/ParticleEffect.h"
 #include "fighters/Sword.h"
@@ -418,7 +419,9 @@ TEST_F(LevelRulesTest, EnemyPathIsReadFromTheLevelTextAndABadOneLeavesItEmpty) {
         bool logged;
     };
     for (const Case c : {Case{R"({"points":[{"x":1,"y":2,"z":0},{"x":3,"y":4,"z":0}]})", 2, false},
-                         Case{"{not json", 0, true}, Case{"", 0, false}}) {
+                         Case{"{not json", 0, true}, Case{R"({"points":[{"x":1,"y":)", 0, true},
+                         Case{R"({"points":[{"x":"one","y":0,"z":0}]})", 0, true}, Case{"[1,2,3]", 0, true},
+                         Case{"", 0, false}}) {
         SCOPED_TRACE(c.text);
         LogCapture log;
         GameObject* root = GameObject::Create("Path");
@@ -429,11 +432,24 @@ TEST_F(LevelRulesTest, EnemyPathIsReadFromTheLevelTextAndABadOneLeavesItEmpty) {
         GameObject::Create("Hero", root->transform())->AddComponent<Player>()->playable = true;
         level->ManualStart("", 1, "", 1, &settings, "", nullptr, "", nullptr, "", "", nullptr, 0);
         EXPECT_EQ(level->EnemyLocusPointCount(), c.points);
-        EXPECT_EQ(log.Count(LogLevel::Exception) > 0, c.logged);
+        EXPECT_EQ(log.Count(LogLevel::Exception), c.logged ? 1u : 0u);
+        EXPECT_EQ(log.Contains(LogLevel::Exception, "Level Path"), c.logged);
         if (c.points == 2) {
             EXPECT_EQ(level->EnemyLocusPoints()[1], Vec3(3, 4, 0));
         }
     }
+}
+
+TEST(LocusDataTest, ReadsAndWritesTheStoredForm) {
+    LocusData data;
+    std::string error;
+    ASSERT_TRUE(LocusData::Parse(R"({"points":[{"x":1,"y":2.5,"z":0},{"x":-3,"y":0,"z":0}]})", data, error))
+        << error;
+    EXPECT_EQ(data.points, (std::vector<Vec3>{{1, 2.5f, 0}, {-3, 0, 0}}));
+    EXPECT_EQ(data.ToJson(), R"({"points":[{"x":1.0,"y":2.5,"z":0.0},{"x":-3.0,"y":0.0,"z":0.0}]})");
+    EXPECT_FALSE(LocusData::Parse(R"({"points":[{"x":1,"y":true,"z":0}]})", data, error));
+    EXPECT_NE(error.find("points[0].y"), std::string::npos) << error;
+    EXPECT_TRUE(data.points.empty());
 }
 
 TEST_F(LevelRulesTest, EffectPoolsAreFilledInactiveUnderTheLevel) {

@@ -1,14 +1,20 @@
 #include <cmath>
 #include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "FighterTestScene.h"
+#include "fighters/BodyMaterialSet.h"
 #include "fighters/Man.h"
 #include "fighters/Sword.h"
 #include "fighters/SwordHand.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Log.h"
 #include "platform/Templates.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace {
 
@@ -169,11 +175,66 @@ TEST_F(ManTest, UpperBodyMassCentreWeighsTheUpperParts) {
     EXPECT_GT(c.y, 1.0f);  // legs and feet are left out
 }
 
-TEST_F(ManTest, CutHeadShowsTheEffect) {
-    Man* man = Spawn({0, 0, 0});
+TEST_F(ManTest, CutHeadShowsTheEffectOnTheNeckWhereItIsNow) {
+    Man* man = Spawn({2, 0, 0});
     man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    Rigidbody* head = man->Parts().Head();
+    const Vec3 neck = head->transform()->TransformPoint(head->GetComponent<Joint>()->anchor);
     man->OnCutHead();
     EXPECT_TRUE(man->headCutEffect->activeSelf());
+    EXPECT_EQ(man->headCutEffect->transform()->parent(), man->Parts().Chest()->transform());
+    EXPECT_LT(Vec3::Distance(man->headCutEffect->transform()->position(), neck), 1e-4f);
+}
+
+// A cut limb leaves a stump on itself and on the part it hung from, once, sized to the limb.
+TEST_F(ManTest, ACutLeavesOneStumpOnEachSideOfTheJoint) {
+    Man* man = Spawn({0, 0, 0});
+    man->ManualStart(nullptr, "Swords/DefaultSword", Blade());
+    auto stumps = [](Rigidbody* part) {
+        std::vector<const MeshRenderer*> out;
+        for (const Transform* c : part->transform()->children()) {
+            if (c->gameObject()->name == "Stump")
+                out.push_back(c->gameObject()->GetComponent<MeshRenderer>());
+        }
+        return out;
+    };
+    const MaterialPtr flesh = Material::Load("Stump");
+    man->LeaveStumpsAtCuts(flesh);
+    EXPECT_TRUE(stumps(man->Parts().LeftForearm()).empty()) << "nothing is cut yet";
+    Rigidbody* forearm = man->Parts().LeftForearm();
+    forearm->GetComponent<Joint>()->SetBreakForce(0.0f);
+    man->LeaveStumpsAtCuts(flesh);
+    man->LeaveStumpsAtCuts(flesh);
+    ASSERT_EQ(stumps(forearm).size(), 1u);
+    ASSERT_EQ(stumps(man->Parts().LeftUpperArm()).size(), 1u);
+    const MeshRenderer* cap = stumps(forearm)[0];
+    EXPECT_EQ(cap->sharedMaterial(), flesh);
+    EXPECT_NEAR(cap->size.x, forearm->GetComponent<MeshRenderer>()->size.x * 1.15f, 1e-5f);
+    const Vec3 elbow = forearm->transform()->TransformPoint(forearm->GetComponent<Joint>()->anchor);
+    EXPECT_LT(Vec3::Distance(cap->transform()->position(), elbow), 1e-4f);
+    EXPECT_TRUE(stumps(man->Parts().RightForearm()).empty());
+}
+
+// The hero's and the enemy's body templates dress the same body in their own two materials, which a helmet
+// still recognises by their names.
+TEST_F(ManTest, HeroAndEnemyBodiesWearTheirOwnMaterials) {
+    ComponentRegistry::Register<BodyMaterialSet>("BodyMaterialSet");
+    for (const char* role : {"Hero", "Enemy"}) {
+        GameObject* obj = Templates::Instantiate(std::string("Fighters/") + role, nullptr);
+        ASSERT_NE(obj, nullptr) << role;
+        ASSERT_NE(obj->GetComponent<Man>(), nullptr) << role;
+        std::vector<MeshRenderer*> renderers;
+        obj->GetComponentsInChildren<MeshRenderer>(renderers, true);
+        std::set<std::string> names;
+        for (const MeshRenderer* r : renderers) {
+            for (const MaterialPtr& m : r->sharedMaterials)
+                names.insert(m ? m->name : "");
+        }
+        EXPECT_EQ(names.count("Body"), 0u) << role;
+        EXPECT_EQ(names.count("Joint"), 0u) << role;
+        EXPECT_EQ(names.count(std::string(role) + "Body"), 1u) << role;
+        EXPECT_EQ(names.count(std::string(role) + "Joint"), 1u) << role;
+    }
 }
 
 TEST_F(ManTest, CutLimbFallsAway) {
@@ -194,7 +255,8 @@ TEST_F(ManTest, CutLimbFallsAway) {
               Vec3::Distance(chestBefore, chestBefore + Vec3{0.26f, 0.03f, 0}) + 0.1f);
 }
 
-// Dropped on the floor in any pose, a ragdoll holding a sword must settle within 3 s without exploding.
+// Dropped on the floor in any pose, a ragdoll holding a sword must settle within 8 s without exploding (one
+// standing upright first has to topple).
 TEST_F(ManTest, DroppedRagdollComesToRest) {
     struct Drop {
         const char* name;
@@ -215,7 +277,7 @@ TEST_F(ManTest, DroppedRagdollComesToRest) {
             man->ManualStart(nullptr, sword, Blade());
             float fastest = 0.0f;
             bool finite = true;
-            for (int i = 0; i < 150; ++i) {  // 3 s
+            for (int i = 0; i < 400; ++i) {  // 8 s
                 World().Step(0.02f);
                 for (Rigidbody* rb : man->Rigidbodies()) {
                     finite = finite && rb->position().IsFinite() && rb->velocity().IsFinite();

@@ -12,11 +12,12 @@ namespace {
 TEST(PidController1Test, WorkedExample) {
     PidSettings s{2.0f, 1.0f, 0.5f};
     PidController1 pid(s);
-    EXPECT_FLOAT_EQ(pid.Update(0, 1, 0.1f), 7.0f);  // 2 + 0 + 0.5 * 1 / 0.1
+    EXPECT_FLOAT_EQ(pid.Update(0, 1, 0.1f), 2.0f);  // 2 + 0, no derivative on the first update
     EXPECT_FLOAT_EQ(pid.ErrorSum(), 0.05f);
     EXPECT_FLOAT_EQ(pid.PrevError(), 1.0f);
     EXPECT_FLOAT_EQ(pid.Update(0, 1, 0.1f), 2.05f);  // 2 + 0.05 + 0
     EXPECT_FLOAT_EQ(pid.ErrorSum(), 0.15f);
+    EXPECT_FLOAT_EQ(pid.Update(0, 2, 0.1f), 9.15f);  // 4 + 0.15 + 0.5 * (2 - 1) / 0.1: the derivative is back
 }
 
 TEST(PidController1Test, ZeroStepLeavesOutDerivativeAndIntegration) {
@@ -40,16 +41,16 @@ TEST(PidController1Test, GainsAreSharedByReferenceAndResetClearsHistory) {
     s = {2.0f, 1.0f, 0.5f};
     a.ResetError();
     EXPECT_FLOAT_EQ(a.ErrorSum(), 0.0f);
-    EXPECT_FLOAT_EQ(a.Update(0, 1, 0.1f), 7.0f);  // derivative against 0 again
+    EXPECT_FLOAT_EQ(a.Update(0, 1, 0.1f), 2.0f);  // a fresh start again: no derivative kick
 }
 
 TEST(PidController3Test, ComponentsAreIndependentWithSharedGains) {
     PidSettings s{2.0f, 1.0f, 0.5f};
     PidController3 pid(s);
     Vec3 out = pid.Update({0, 0, 0}, {1, 0, -2}, 0.1f);
-    EXPECT_FLOAT_EQ(out.x, 7.0f);
+    EXPECT_FLOAT_EQ(out.x, 2.0f);
     EXPECT_FLOAT_EQ(out.y, 0.0f);
-    EXPECT_FLOAT_EQ(out.z, -14.0f);
+    EXPECT_FLOAT_EQ(out.z, -4.0f);
     out = pid.Update({0, 0, 0}, {1, 0, -2}, 0.1f);
     EXPECT_FLOAT_EQ(out.x, 2.05f);
     EXPECT_FLOAT_EQ(out.z, -4.1f);

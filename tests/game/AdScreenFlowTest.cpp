@@ -205,7 +205,7 @@ class AdScreenPictureTest : public AdScreenFlowTest,
                             public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(AdScreenPictureTest, DrawsTheCountdownThenTheCloseButtonUnderTheEmergencyButton) {
-    const auto [width, height] = GetParam();
+    const int width = GetParam().first, height = GetParam().second;  // plain variables: lambdas capture them
     UseStandIn(5.0f);
     std::vector<std::string> shots;
     TempDir pictures;

@@ -65,4 +65,22 @@ TEST_F(LevelSimulatorTest, NeverTouchingTheScreenRunsOutAsADraw) {
     EXPECT_EQ(r.outcome, Main::Outcome::Draw);
 }
 
+// At another frame rate a run is given the frames that fill the same game time: an idle level watched for
+// 120 frames of 1/60 s runs 2 s of fixed steps at 30 and at 240 Hz alike.
+TEST_F(LevelSimulatorTest, TheFrameCapIsTheSameGameTimeAtEveryFrameRate) {
+    for (const double hz : {30.0, 60.0, 240.0}) {
+        LevelSimulator::Options o = Options();
+        o.maxFrames = 120;
+        o.frameRate = hz;
+        int fixedSteps = 0;
+        o.fixedStepObserver = [&](const Main&) {
+            ++fixedSteps;
+            return true;
+        };
+        LevelSimulator sim(o);
+        sim.Play(0, {});
+        EXPECT_NEAR(fixedSteps, 100, 1) << hz;
+    }
+}
+
 }  // namespace

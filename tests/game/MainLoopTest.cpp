@@ -1,19 +1,24 @@
 // The level loop's outcomes, run through the real app loop with small test fighters.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <limits>
 #include <memory>
 
 #include "curves/ISpline3d.h"
 #include "fighters/Level.h"
 #include "game/EnvScene.h"
 #include "game/GameHost.h"
+#include "game/LevelTable.h"
 #include "game/Main.h"
 #include "game/PointerDriver.h"
 #include "game/StrokeScript.h"
 #include "game/TestContent.h"
 #include "locus/LocusDrawer.h"
 #include "platform/App.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
@@ -90,10 +95,11 @@ protected:
     }
 
     // Runs the game for frames frames; perFrame runs at the start of each frame.
-    void Run(int frames, std::function<void(int)> perFrame) {
+    void Run(int frames, std::function<void(int)> perFrame, float frameTime = 1.0f / 60.0f) {
         AppOptions options;
         options.headless = true;
         options.frames = frames;
+        options.headlessFrameTime = frameTime;
         options.pointerScript = [&](int frame, bool& down, Vec2& pos) {
             pos = pointerPos;
             down = pointerDown;
@@ -147,7 +153,7 @@ TEST_F(MainLoopTest, FirstStartPlaysLevelZeroInDrawing) {
 }
 
 TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
-    bool blackSeenInFirstJudgeFrame = false;
+    bool blackSeenSoonAfter = false;
     int playEndFrame = -1;
     Run(400, [&](int frame) {
         if (frame == 2)
@@ -155,12 +161,13 @@ TEST_F(MainLoopTest, HeroDyingDuringPlayEndsPlayShowsBlackFrameAndLoses) {
         StrokeAt(frame, 5);
         if (frame == 30 && outcomes.empty())
             hero().DebugKill();
-        if (frame == 31) {
+        // Judged at the next fixed step, which comes within two frames at 60 frames per second.
+        if (frame == 32) {
             playEndFrame = frame;
-            blackSeenInFirstJudgeFrame = ui().BlackFrameShown();
+            blackSeenSoonAfter = ui().BlackFrameShown();
         }
     });
-    EXPECT_TRUE(blackSeenInFirstJudgeFrame);
+    EXPECT_TRUE(blackSeenSoonAfter);
     ASSERT_FALSE(outcomes.empty());
     EXPECT_FALSE(outcomes[0]);
     EXPECT_EQ(main().levelIndex(), 0);
@@ -185,6 +192,58 @@ TEST_F(MainLoopTest, EnemyDiesHeroLivesWinsAndStoresTheNextIndex) {
     EXPECT_FALSE(ui().BlackFrameShown());
     EXPECT_EQ(main().levelIndex(), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), 1);
+}
+
+TEST_F(MainLoopTest, TheLargestStoredIndexIsClampedAndAWinThereDoesNotOverflow) {
+    PlayerPrefs::SetInt("levelIndex", std::numeric_limits<int>::max());
+    LogCapture log;
+    int shownNumber = 0;
+    Run(400, [&](int frame) {
+        if (frame == 2) {
+            GiveCurves(100.0f);
+            shownNumber = ui().LevelNumber();
+        }
+        StrokeAt(frame, 5);
+        if (frame == 30 && outcomes.empty())
+            enemy().DebugKill();
+    });
+    ASSERT_FALSE(outcomes.empty());
+    EXPECT_TRUE(outcomes[0]);
+    EXPECT_EQ(shownNumber, std::numeric_limits<int>::max());
+    EXPECT_EQ(main().levelIndex(), LevelTable::kMaxLevelIndex);
+    EXPECT_EQ(PlayerPrefs::GetInt("levelIndex", -1), LevelTable::kMaxLevelIndex);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "level index 2147483647 is past the last one"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "is the last one the game plays; it stays"));
+}
+
+// A window with a designer at it: the level that does not load is reported once, not retried while its file
+// stays as it is (however fast frames come), and loaded once the file is fixed, a second of wall time later.
+TEST_F(MainLoopTest, ALevelThatDoesNotLoadIsReportedOnceAndLoadedWhenItsFileIsFixed) {
+    const std::string good = ReadFile((assets_.path() / "Levels/Duel.json").string()).value();
+    assets_.Write("Levels/Duel.json", "{\"name\": \"Duel\",");
+    LogCapture log;
+    int framesAfterFix = 0;
+    Run(100000, [&](int frame) {
+        if (frame == 600) {
+            EXPECT_EQ(main().level(), nullptr);
+            assets_.Write("Levels/Duel.json", good);
+        }
+        if (frame > 600 && !main().level())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (frame > 600 && main().level() && ++framesAfterFix == 10)
+            App::Current()->RequestQuit();
+    });
+    ASSERT_NE(main().level(), nullptr) << "the fixed file was not picked up";
+    EXPECT_EQ(main().state(), Main::State::Drawing);
+    size_t reports = 0;
+    size_t loaderErrors = 0;
+    for (const LogCapture::Line& line : log.Lines()) {
+        reports += line.message.find("Main: level 1: Levels/Duel.json, named by levelNames[0] of "
+                                     "LevelTables/Test could not be loaded") != std::string::npos;
+        loaderErrors += line.message.rfind("Levels/Duel: ", 0) == 0;
+    }
+    EXPECT_EQ(reports, 1u);
+    EXPECT_EQ(loaderErrors, 1u) << "the unchanged file was loaded again";
 }
 
 TEST_F(MainLoopTest, BothAliveIsAFailAndReplaysTheSameIndex) {
@@ -264,7 +323,7 @@ TEST_F(MainLoopTest, PointerHeldOnOnePixelAddsOneSample) {
 
 TEST_F(MainLoopTest, PointerDriverDrawsOneStrokePerLevel) {
     std::vector<Vec2> stroke = StrokeScript::Line({0.3f, 0.5f}, {0.8f, 0.5f}, 12, 540, 960);
-    PointerDriver driver(stroke, 5);
+    PointerDriver driver(stroke, 5 * PointerDriver::kPointInterval);
     size_t samplesAtRelease = 0;
     Run(400, [&](int) {
         bool wasDown = pointerDown;
@@ -276,6 +335,44 @@ TEST_F(MainLoopTest, PointerDriverDrawsOneStrokePerLevel) {
     EXPECT_EQ(samplesAtRelease, stroke.size());
     ASSERT_GE(outcomes.size(), 2u);  // both alive: failed, replayed, drawn again
 }
+
+// The driver in the game at other frame rates: the same stroke, drawn in the same game time, from its first
+// point to its last.
+class MainLoopFrameRateTest : public MainLoopTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(MainLoopFrameRateTest, PointerDriverDrawsTheSameStrokeInTheSameTime) {
+    const double hz = GetParam();
+    std::vector<Vec2> stroke = StrokeScript::Line({0.3f, 0.5f}, {0.8f, 0.5f}, 12, 540, 960);
+    PointerDriver driver(stroke, 5 * PointerDriver::kPointInterval);
+    std::vector<Vec2> samples;
+    double pressTime = -1.0;
+    double releaseTime = -1.0;
+    Run(static_cast<int>(4 * hz), [&](int) {
+        bool wasDown = pointerDown;
+        driver.Step(main(), pointerDown, pointerPos);
+        if (!wasDown && pointerDown && pressTime < 0.0)
+            pressTime = Time::time();
+        if (wasDown && !pointerDown && releaseTime < 0.0) {
+            releaseTime = Time::time();
+            samples = main().locusDrawer->heroScreenPoints();
+        }
+    }, static_cast<float>(1.0 / hz));
+    ASSERT_GE(releaseTime, 0.0);
+    const double frameTime = 1.0 / hz;
+    EXPECT_GE(releaseTime - pressTime, 12.0 / 60.0 - frameTime - 1e-6);
+    EXPECT_LE(releaseTime - pressTime, 12.0 / 60.0 + frameTime + 1e-6);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.front(), stroke.front());
+    EXPECT_EQ(samples.back(), stroke.back());
+    for (size_t i = 1; i < samples.size(); ++i) {
+        EXPECT_FLOAT_EQ(samples[i].y, stroke.front().y);
+        EXPECT_GT(samples[i].x, samples[i - 1].x);
+    }
+    // About one sample a frame.
+    EXPECT_NEAR(static_cast<double>(samples.size()), 11.0 * hz / 60.0 + 1.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MainLoopFrameRateTest, ::testing::Values(30.0, 60.0, 120.0, 240.0));
 
 TEST_F(MainLoopTest, ReceivedRewardSuppressesInterstitialAndResetsTimer) {
     // The enemy carries a sword the player does not own; the interstitial is overdue (interval 0).

@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_P(MediationDebuggerPictureTest, DrawsTheOpenScreenOverTheDebugMenu) {
-    const auto [width, height] = GetParam();
+    const int width = GetParam().first, height = GetParam().second;  // plain variables: lambdas capture them
     std::string shot;
     Vec2 closeAt{}, killAt{};
     OpenThroughTheDebugMenu();

@@ -55,6 +55,21 @@ TEST(PointerScript, PlaysPointsWaitsClicksAndConditionsFrameByFrame) {
     EXPECT_TRUE(error.empty()) << error;
 }
 
+TEST(PointerScript, AClickRightAfterAStrokeReleasesTheStrokeFirst) {
+    std::string error;
+    std::optional<PointerScript> script = PointerScript::Parse(R"([[10, 20], {"click": "Save"}])", error);
+    ASSERT_TRUE(script) << error;
+    FakeHost host;
+    host.buttons["Save"] = {200, 50};
+    const std::pair<bool, float> expected[] = {{true, 10}, {false, 10}, {true, 200}, {false, 200}};
+    for (const auto& [down, x] : expected) {
+        PointerScript::Frame f = script->Next(host, error);
+        EXPECT_EQ(f.pointerDown, down) << x;
+        EXPECT_EQ(f.position.x, x);
+    }
+    EXPECT_TRUE(script->Next(host, error).ended);
+}
+
 TEST(PointerScript, AClickOnAMissingButtonIsSkippedAndReported) {
     std::string error;
     std::optional<PointerScript> script = PointerScript::Parse(R"([{"click": "Nope"}, [1, 2]])", error);

@@ -44,6 +44,10 @@ TEST(ReplayTest, RefusesBrokenFilesWithTheReason) {
         {"{" + ok + R"(,"frames":[[1e300,1,1,2]]})", "frame 0"},
         {"{" + ok + R"(,"frames":{}})", "frames"},
         {"{" + ok + R"(,"sword":7,"frames":[]})", "sword"},
+        {R"({"version":1,"levelIndex":1.5,"window":[540,960],"frames":[]})", "levelIndex"},
+        {"{" + ok + R"(,"seed":1.5,"frames":[]})", "seed"},
+        {R"({"version":1,"levelIndex":0,"window":[540.5,960],"frames":[]})", "window"},
+        {R"({"version":1.5,"levelIndex":0,"window":[540,960],"frames":[]})", "version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,6 +70,59 @@ TEST(ReplayTest, PlayerGivesRecordedFramesThenLiftsThePointer) {
     player.Pointer(1, down, pos);
     EXPECT_FALSE(down);
     EXPECT_FLOAT_EQ(player.FrameTime(1), 1.0f / 60.0f);
+}
+
+// A replay recorded at 60 Hz played at other frame rates: each new frame reads the recorded pointer at its
+// own moment, so the stroke is the same one, pressed and released at the same time (the release waits a
+// frame when the last recorded position needs one of its own).
+TEST(ReplayTest, AtAnotherFrameRateThePointerIsReadAtEachFramesMoment) {
+    constexpr float kDt = 1.0f / 60.0f;
+    Replay r;
+    for (int i = 0; i < 5; ++i)
+        r.frames.push_back({kDt, false, {0, 0}});
+    for (int i = 0; i < 11; ++i)  // pressed at 5/60 s, moving 10 px a frame to the right
+        r.frames.push_back({kDt, true, {100.0f + 10.0f * static_cast<float>(i), 300.0f}});
+    for (int i = 0; i < 5; ++i)
+        r.frames.push_back({kDt, false, {200, 300}});
+    for (const double hz : {30.0, 60.0, 120.0, 240.0}) {
+        SCOPED_TRACE(hz);
+        ReplayPlayer player(r);
+        player.SetFrameRate(hz);
+        EXPECT_FLOAT_EQ(player.FrameTime(3), static_cast<float>(1.0 / hz));
+        std::vector<Vec2> drawn;
+        int press = -1;
+        int release = -1;
+        for (int frame = 0; release < 0 && frame < 1000; ++frame) {
+            bool down = false;
+            Vec2 pos;
+            player.Pointer(frame, down, pos);
+            if (down && press < 0)
+                press = frame;
+            if (!down && press >= 0)
+                release = frame;
+            if (down)
+                drawn.push_back(pos);
+        }
+        const double frameTime = 1.0 / hz;
+        EXPECT_GE(press * frameTime, 5.0 / 60.0 - 1e-6);
+        EXPECT_LT(press * frameTime, 5.0 / 60.0 + frameTime);
+        EXPECT_GE(release * frameTime, 16.0 / 60.0 - 1e-6);
+        EXPECT_LT(release * frameTime, 16.0 / 60.0 + frameTime + 1e-6);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn.front(), Vec2(100, 300));
+        EXPECT_EQ(drawn.back(), Vec2(200, 300));
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_FLOAT_EQ(drawn[i].y, 300.0f);
+            if (i > 0) {
+                EXPECT_GE(drawn[i].x, drawn[i - 1].x);
+            }
+        }
+        if (hz == 60.0) {
+            ASSERT_EQ(drawn.size(), 11u);
+            for (size_t i = 0; i < drawn.size(); ++i)
+                EXPECT_EQ(drawn[i], r.frames[5 + i].position);
+        }
+    }
 }
 
 }  // namespace

@@ -135,21 +135,45 @@ INSTANTIATE_TEST_SUITE_P(FarFromTheSword, SwordStartTest,
                          ::testing::Values(BladeStartCase{{3.0f, 4.0f, 0.0f}, 1.0f},     // beyond the tip
                                            BladeStartCase{{-3.0f, 0.2f, 0.0f}, 0.0f}));  // behind the hand
 
-TEST_F(LocusTest, TwoPointStrokeGivesAStraightCurveOfItsLength) {
-    const Vec3 second{-0.2f, 2.6f, 0.0f};
-    DrawStroke({kNearHeroBlade, second});
-    drawer->EndSamples(camera, hero, enemy);
-    const ISpline3d* spline = drawer->HeroSpline();
-    ASSERT_NE(spline, nullptr);
-    const LocusDrawer::Sample start = drawer->MakeSwordStartSample(*camera, kNearHeroBlade, *hero);
-    const Vec3 a = spline->Evaluate(0.0f);
-    const Vec3 b = spline->Evaluate(drawer->HeroDuration());
-    EXPECT_LT(Vec3::Distance(a, start.minHitPoint), 0.05f);
-    ExpectNear(b, second, 1e-3f);
-    EXPECT_NEAR(drawer->HeroDuration(), Vec3::Distance(a, b), 1e-4f);
-    EXPECT_EQ(spline->BeginTime(), 0.0f);
-    for (float f : {0.25f, 0.5f, 0.75f})
-        ExpectNear(spline->Evaluate(f * drawer->HeroDuration()), a + (b - a) * f, 1e-4f);
+// Taken as drawn (no resampling), two points give a straight curve from the blade to the second point's
+// target. Resampled, the same flick is a dense straight stroke on screen: the depth eases along the view
+// rays, so the curve bends in depth but still covers the drawn line on screen, and ends at the same points.
+TEST_F(LocusTest, TwoPointStrokeFollowsTheDrawnLineFromTheBladeToItsEnd) {
+    for (const float step : {0.0f, settings.strokeStep}) {
+        SCOPED_TRACE(step);
+        LocusDrawer::Settings s = settings;
+        s.strokeStep = step;
+        drawer->ManualStart(s);
+        StartLevel({});
+        // Drawn from the blade as seen on screen, so the drawn line starts where the curve does.
+        const LocusDrawer::Sample start = drawer->MakeSwordStartSample(*camera, kNearHeroBlade, *hero);
+        const Vec3 second{-0.2f, 2.6f, 0.0f};
+        DrawStroke({start.positionZ0, second});
+        drawer->EndSamples(camera, hero, enemy);
+        const ISpline3d* spline = drawer->HeroSpline();
+        ASSERT_NE(spline, nullptr);
+        const Vec3 a = spline->Evaluate(0.0f);
+        const Vec3 b = spline->Evaluate(drawer->HeroDuration());
+        EXPECT_LT(Vec3::Distance(a, start.minHitPoint), 0.05f);
+        ExpectNear(b, second, 1e-3f);
+        EXPECT_EQ(spline->BeginTime(), 0.0f);
+        const Vec2 from = ScreenOf(a);
+        const Vec2 to = ScreenOf(b);
+        float length = 0.0f;
+        Vec3 previous = a;
+        for (int i = 1; i <= 100; ++i) {
+            const Vec3 p = spline->Evaluate(drawer->HeroDuration() * static_cast<float>(i) / 100.0f);
+            const Vec2 onScreen = ScreenOf(p);
+            const float u = Oxnar::GeometryUtil::GetNearestTimeInLineSegment(from, to - from, onScreen);
+            EXPECT_LT(Vec2::Distance(onScreen, from + (to - from) * u), 0.5f) << i;
+            if (step == 0.0f)
+                ExpectNear(p, a + (b - a) * (static_cast<float>(i) / 100.0f), 1e-4f);
+            length += Vec3::Distance(p, previous);
+            previous = p;
+        }
+        // The parameter is the path length.
+        EXPECT_NEAR(drawer->HeroDuration(), length, 1e-3f);
+    }
 }
 
 TEST_F(LocusTest, EndSamplesShowsTheCurvesSampledAtTheEvaluateStep) {
@@ -239,27 +263,12 @@ TEST_F(LocusTest, ShortEnemyStrokeDropsTheEnemyCurveAndEmptiesItsLine) {
     EXPECT_NE(drawer->HeroSpline(), nullptr);
 }
 
-TEST_F(LocusTest, UnusableLocusTextIsLoggedAndGivesAnEmptyEnemyStroke) {
-    for (const char* text :
-         {"{\"points\":[{\"x\":1,\"y\":", "{\"points\":[{\"x\":\"one\",\"y\":0,\"z\":0}]}", "[1,2,3]"}) {
-        LogCapture log;
-        drawer->OnLevelStart(MakeLevel(text), camera, enemy, nullptr, nullptr);
-        EXPECT_TRUE(drawer->enemyDrawnPoints().empty()) << text;
-        EXPECT_EQ(log.Count(LogLevel::Error), 1u) << text;
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "Duel")) << text;
-        drawer->EndSamples(camera, hero, enemy);
-        EXPECT_EQ(drawer->EnemySpline(), nullptr);
-    }
-}
-
-TEST_F(LocusTest, LocusDataReadsTheStoredForm) {
-    LocusDrawer::LocusData data;
-    std::string error;
-    ASSERT_TRUE(LocusDrawer::LocusData::Parse(R"({"points":[{"x":1,"y":2.5,"z":0},{"x":-3,"y":0,"z":0}]})",
-                                              data, error))
-        << error;
-    EXPECT_EQ(data.points, (std::vector<Vec3>{{1, 2.5f, 0}, {-3, 0, 0}}));
-    EXPECT_EQ(data.ToJson(), R"({"points":[{"x":1.0,"y":2.5,"z":0.0},{"x":-3.0,"y":0.0,"z":0.0}]})");
+TEST_F(LocusTest, StrokeWithAPointThatIsNotANumberGivesNoCurveAndOneError) {
+    LogCapture log;
+    const std::vector<Vec3> stroke{kNearHeroBlade, {0.3f, NAN, 0.0f}, kOverEnemyBody};
+    EXPECT_EQ(drawer->MakeLocusSpline(*camera, stroke, *hero), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, "must be finite."));
 }
 
 TEST_F(LocusTest, SetMaterialsReplacesBothLineMaterialsAndKeepsThePositions) {

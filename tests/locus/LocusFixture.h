@@ -8,7 +8,6 @@
 #include "fighters/Level.h"
 #include "fighters/Player.h"
 #include "locus/LocusDrawer.h"
-#include "platform/FieldReader.h"
 #include "platform/GameObject.h"
 #include "platform/Quat.h"
 #include "platform/Scene.h"
@@ -81,23 +80,15 @@ protected:
             drawer->AddSample(camera, ScreenOf(p));
     }
 
-    // A level whose stored enemy stroke is text.
-    Level* MakeLevel(const std::string& locusText) {
+    // A level whose enemy stroke has been read (a started level holds the points of its stored text).
+    Level* MakeLevel(const std::vector<Vec3>& enemyStroke) {
         GameObject* obj = GameObject::Create("Duel");
         Level* level = obj->AddComponent<Level>();
-        Json fields = {{"locusText", locusText}};
-        FieldReader reader(fields, obj, "Levels/Duel");
-        level->Configure(reader);
+        level->SetEnemyLocusPoints(enemyStroke);
         return level;
     }
-    static std::string LocusText(const std::vector<Vec3>& points) {
-        LocusDrawer::LocusData data;
-        data.points = points;
-        return data.ToJson();
-    }
     void StartLevel(const std::vector<Vec3>& enemyStroke) {
-        drawer->OnLevelStart(MakeLevel(enemyStroke.empty() ? "" : LocusText(enemyStroke)), camera, enemy,
-                             nullptr, nullptr);
+        drawer->OnLevelStart(MakeLevel(enemyStroke), camera, enemy, nullptr, nullptr);
     }
 
     // The 3D locus of a stroke for a fighter, as the curve construction computes it.

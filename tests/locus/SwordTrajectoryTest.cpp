@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "locus/LocusComponents.h"
@@ -127,6 +128,29 @@ TEST_F(SwordTrajectoryTest, MovingSwordRibbonEndsAtTheLatestPoseInLocalSpace) {
     // The bounds cover the ribbon.
     EXPECT_LE(trail->mesh().boundsMin.x, Vertices()[0].x);
     EXPECT_GE(trail->mesh().boundsMax.x, Vertices()[last].x);
+}
+
+TEST_F(SwordTrajectoryTest, ASwordPositionThatIsNotANumberLeavesNoSample) {
+    Start(8, 0.1f, 0.02f);
+    Frame(0.02, 0.0f);
+    Frame(0.02, NAN);
+    Frame(0.02, 0.5f);
+    ASSERT_FALSE(Vertices().empty());
+    for (const Vec3& v : Vertices())
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    EXPECT_NEAR(Vertices()[Vertices().size() - 2].x, 0.5f, 1e-4f);
+}
+
+TEST_F(SwordTrajectoryTest, ATrailObjectWhosePoseIsNotANumberKeepsItsRibbonAndLogsOnce) {
+    Start(8, 0.1f, 0.02f);
+    Frame(0.02, 0.0f);
+    const std::vector<Vec3> before = Vertices();
+    LogCapture log;
+    trailObject->transform()->SetPosition({NAN, 0, 0});
+    Frame(0.02, 0.5f);
+    Frame(0.02, 0.6f);
+    EXPECT_EQ(Vertices(), before);
+    EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
 }
 
 TEST_F(SwordTrajectoryTest, SwordAtRestLongerThanTheBufferHasNoArea) {

@@ -28,21 +28,26 @@ public:
     int quits = 0;
 };
 
+// What a window was asked to do; kept by the test, since the app destroys its window when it is done.
+struct WindowCalls {
+    int presents = 0;
+    int idles = 0;
+};
+
 // A window "on screen": frames are timed by the real clock, and a paused poll sleeps as a real wait would.
 class TimedWindow : public NullWindow {
 public:
-    explicit TimedWindow(int idleMilliseconds) : idleMilliseconds_(idleMilliseconds) {}
+    TimedWindow(int idleMilliseconds, WindowCalls& calls) : idleMilliseconds_(idleMilliseconds), calls_(calls) {}
     bool headless() const override { return false; }
-    void Present() override { ++presents; }
+    void Present() override { ++calls_.presents; }
     void Idle(int) override {
-        ++idles;
+        ++calls_.idles;
         std::this_thread::sleep_for(std::chrono::milliseconds(idleMilliseconds_));
     }
-    int presents = 0;
-    int idles = 0;
 
 private:
     int idleMilliseconds_;
+    WindowCalls& calls_;
 };
 
 Routine CountFrames(int& steps) {
@@ -140,11 +145,10 @@ TEST_F(AppPauseTest, TheFrameAfterAPauseHasANominalLength) {
     AppOptions options;
     options.frames = 6;
     options.windowScript = FocusScript({3}, {6});
-    auto window = std::make_unique<TimedWindow>(40);
-    TimedWindow* w = window.get();
-    ASSERT_EQ(Run(options, std::move(window)), 0);
-    EXPECT_EQ(w->idles, 3);
-    EXPECT_EQ(w->presents, 6);  // paused polls present nothing of their own
+    WindowCalls calls;
+    ASSERT_EQ(Run(options, std::make_unique<TimedWindow>(40, calls)), 0);
+    EXPECT_EQ(calls.idles, 3);
+    EXPECT_EQ(calls.presents, 6);  // paused polls present nothing of their own
     ASSERT_EQ(host.frameTimes.size(), 6u);
     // Three paused polls slept 120 ms; the frame after them is counted as one nominal frame instead.
     EXPECT_FLOAT_EQ(host.frameTimes[3], 1.0f / 60.0f);

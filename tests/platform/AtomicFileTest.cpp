@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,26 @@ TEST(AtomicFile, ReadOfMissingFileOrFolderIsNone) {
     TempDir dir;
     EXPECT_FALSE(ReadFile((dir.path() / "missing").string()).has_value());
     EXPECT_FALSE(ReadFile(dir.str()).has_value());
+}
+
+TEST(AtomicFile, ReadsOnlyRegularFilesAndNoMoreThanItMay) {
+    TempDir dir;
+    dir.Write("ten", "0123456789");
+    const std::string ten = (dir.path() / "ten").string();
+    EXPECT_EQ(ReadRegularFile(ten, 10).text, "0123456789");
+    EXPECT_EQ(ReadRegularFile(ten, 9).status, FileReadStatus::TooLarge);
+    EXPECT_FALSE(ReadFile(ten, 9).has_value());
+    EXPECT_EQ(ReadRegularFile((dir.path() / "none").string()).status, FileReadStatus::Missing);
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Each returns at once: a fifo is not waited on, a device is not read for ever.
+    const std::pair<std::string, const char*> refused[] = {
+        {dir.str(), "is a folder"}, {fifo, "is a fifo"}, {"/dev/zero", "is a device"}};
+    for (const auto& [path, why] : refused) {
+        const FileRead r = ReadRegularFile(path);
+        EXPECT_EQ(r.status, FileReadStatus::Unreadable) << path;
+        EXPECT_EQ(r.error, why);
+    }
 }
 
 }  // namespace

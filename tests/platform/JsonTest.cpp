@@ -191,6 +191,36 @@ TEST(ParseJson, DepthLimitIsInclusiveAndIgnoresBracketsInStrings) {
     EXPECT_EQ(j->at("s").get<std::string>().size(), 1001u);
 }
 
+// Keys and codes are read from JSON: a parse error about such a text must not quote what it read.
+TEST(ParseJson, ErrorsWithoutTextNameThePlaceButQuoteNothingRead) {
+    const std::string secret = "K3Y-s3cr3t_Qz9xW7";
+    const std::string texts[] = {
+        "{\n  \"key\": \"" + secret + ",\n  \"next\": \"x\"\n}",  // closing quote left out
+        "{\"key\": \"" + secret + "\\q\"}",                          // invalid escape
+        "{\"key\": \"" + secret + "\xff\"}",                          // invalid UTF-8
+        "{\"key\": \"" + secret + "\\u12\"}",                        // short \u escape
+        "{\"key\": -" + secret + "}",                                   // a number that is not one
+        "{\"key\": \"" + secret,                                       // text ends inside the string
+    };
+    for (const std::string& text : texts) {
+        std::string quoted;
+        ASSERT_FALSE(ParseJson(text, quoted).has_value());
+        std::string error;
+        ASSERT_FALSE(ParseJson(text, error, kMaxJsonDepth, JsonErrorDetail::WithoutText).has_value());
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+        for (size_t i = 0; i + 3 <= secret.size(); ++i)
+            EXPECT_EQ(error.find(secret.substr(i, 3)), std::string::npos) << error;
+        EXPECT_EQ(error.find("last read"), std::string::npos) << error;
+        Record r;
+        ASSERT_FALSE(JsonUtility::FromJson(text, r, error, JsonErrorDetail::WithoutText));
+        EXPECT_EQ(error.find(secret.substr(0, 3)), std::string::npos) << error;
+    }
+    // Other texts keep what was read, which helps whoever fixes a level file.
+    std::string error;
+    ASSERT_FALSE(ParseJson("{\"name\": \"Lev\nel\"}", error).has_value());
+    EXPECT_NE(error.find("last read: '\"Lev"), std::string::npos) << error;
+}
+
 TEST(ParseJson, KeepsKeyOrder) {
     std::string error;
     std::optional<Json> j = ParseJson(R"({"z":1,"a":2,"m":3})", error);

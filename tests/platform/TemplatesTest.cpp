@@ -86,12 +86,13 @@ TEST_F(TemplatesTest, BadContentIsLoggedAndFallsBack) {
         bool builds;
     };
     const Case cases[] = {
-        {R"({"components":[{"type":"Probe","speed":"fast","count":1.5}]})", "field 'speed' must be", true},
+        {R"({"components":[{"type":"Probe","speed":"fast","count":1.5}]})",
+         "T/Bad: (GameObject).components[0] (Probe).speed: expected a finite number, found string", true},
         {R"({"components":[{"type":"NoSuchThing"}]})", "unknown component type 'NoSuchThing'", true},
         {R"({"components":[{"type":"Probe","peer":"Missing/Path"}]})", "names 'Missing/Path'", true},
-        {R"({"children":{"name":"x"}})", "field 'children'", true},
+        {R"({"children":{"name":"x"}})", "(GameObject).children: expected an array of objects, found object", true},
         {R"({"template":"T/Loop"})", "nest deeper", false},
-        {R"([1, 2, 3])", "must be a JSON object", false},
+        {R"([1, 2, 3])", "(root): expected an object, found array of 3", false},
         {R"({"name": )", "T/Bad", false},
     };
     for (const Case& c : cases) {
@@ -108,6 +109,32 @@ TEST_F(TemplatesTest, BadContentIsLoggedAndFallsBack) {
             EXPECT_EQ(obj->GetComponent<Probe>()->count, 3);
         }
     }
+}
+
+TEST_F(TemplatesTest, EveryUnusableFieldIsReportedWithItsFileObjectAndComponent) {
+    // Each problem names the file that holds the field, the object by its place and name, and the component.
+    dir_.Write("T/Part.json", R"({"name": "Part", "position": "left"})");
+    dir_.Write("T/Scene.json", R"({"name": "Scene", "children": [
+        { "name": "Hero", "position": "0, 0, 0", "scale": "1",
+          "components": [ { "type": "Probe", "speed": "fast" }, { "type": "Probe", "offset": [1, 2] } ] },
+        { "name": "Floor", "scale": [1, 1], "active": "yes", "children": [ { "template": "T/Part", "scale": 2 } ] },
+        { "name": "Crate", "components": [ { "type": "Crate" } ] } ]})");
+    FieldProblemCapture problems;
+    ASSERT_NE(Templates::Instantiate("T/Scene", nullptr), nullptr);
+    std::vector<std::string> texts;
+    for (const FieldProblem& p : problems.Problems())
+        texts.push_back(p.Text());
+    const std::vector<std::string> expected = {
+        "T/Scene: children[0] (Hero).position: expected [x, y, z], found string",
+        "T/Scene: children[0] (Hero).scale: expected a number (or [x, y, z]), found string",
+        "T/Scene: children[1] (Floor).scale: expected [x, y, z] (or one number), found array of 2",
+        "T/Part: (Part).position: expected [x, y, z], found string",
+        "T/Scene: children[1] (Floor).active: expected true or false, found string",
+        "T/Scene: children[2] (Crate).components[0].type: unknown component type 'Crate'",
+        "T/Scene: children[0] (Hero).components[0] (Probe).speed: expected a finite number, found string",
+        "T/Scene: children[0] (Hero).components[1] (Probe).offset: expected [x, y, z], found array of 2",
+    };
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(TemplatesTest, MissingTemplateIsNone) {

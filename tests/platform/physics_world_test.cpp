@@ -132,7 +132,9 @@ TEST_F(PhysicsTest, ContactRelativeVelocityAtImpact) {
     ball->AddComponent<SphereCollider>()->radius = 0.25f;
     ball->AddComponent<Rigidbody>()->SetVelocity({0, -4, 0});
     auto* rec = ball->AddComponent<ContactRecorder>();
-    World().Step(0.02f);
+    // The touch is found at the start of the step after the one that brought the ball down.
+    for (int i = 0; i < 3 && rec->Count(true) == 0; ++i)
+        World().Step(0.02f);
     ASSERT_EQ(rec->Count(true), 1);
     EXPECT_LT(rec->reports[0].relativeVelocity.y, -1.0f);
 }

@@ -97,6 +97,28 @@ TEST_F(RenderInputTest, QuickClickWithinOnePollIsSeenDownThenUp) {
     EXPECT_EQ(ev.pointerPosition, Vec2(24, 1900));
 }
 
+// A stroke released and a button pressed within one poll, then the button released: up, down at the button,
+// up, one per poll, so the stroke ends where it was released and the button gets its whole click.
+TEST_F(RenderInputTest, EveryPressAndReleaseOfOnePollIsSeenInTurn) {
+    Poll({MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10)});
+    Poll({MouseMotion(50, 50), MouseButton(SDL_MOUSEBUTTONUP, 50, 50), MouseMotion(400, 900),
+          MouseButton(SDL_MOUSEBUTTONDOWN, 400, 900), MouseButton(SDL_MOUSEBUTTONUP, 402, 900)});
+    EXPECT_FALSE(ev.pointerDown);
+    EXPECT_EQ(ev.pointerPosition, Vec2(100, 1820)) << "the release, where the stroke ended";
+    Poll({});
+    EXPECT_TRUE(ev.pointerDown);
+    EXPECT_EQ(ev.pointerPosition, Vec2(800, 120));
+    Poll({MouseMotion(403, 901)});
+    EXPECT_FALSE(ev.pointerDown);
+    EXPECT_EQ(ev.pointerPosition, Vec2(804, 120)) << "the button's release where it happened";
+    Poll({});
+    EXPECT_FALSE(ev.pointerDown);
+    EXPECT_EQ(ev.pointerPosition, Vec2(806, 118)) << "then the motion that came after it";
+    // Without edges waiting, motion applies in its own poll.
+    Poll({MouseMotion(410, 905)});
+    EXPECT_EQ(ev.pointerPosition, Vec2(820, 110));
+}
+
 TEST_F(RenderInputTest, FirstFingerIsThePointerOthersAreIgnored) {
     Poll({Finger(SDL_FINGERDOWN, 7, 0.25f, 0.25f)});
     EXPECT_TRUE(ev.pointerDown);

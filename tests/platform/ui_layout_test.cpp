@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -146,6 +151,78 @@ TEST_F(UiLayoutTest, CameraCanvasFillsTheViewAtItsPlaneDistance) {
     EXPECT_NEAR(upperRight.x, 540.0f, 0.05f);
     EXPECT_NEAR(upperRight.y, 960.0f, 0.05f);
     EXPECT_NEAR(lowerLeft.z, 5.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// An element with a second placement for landscape screens takes it while the screen is wider than tall,
+// and its first one back on a tall screen.
+TEST_F(UiLayoutTest, ALandscapePlacementHoldsOnlyWhileTheScreenIsWide) {
+    RectTransform* r = Element({{.5f, 1}, {.5f, 1}, {.5f, .5f}, {0, -50}, {100, 40}});
+    r->SetLandscapePlacement({{0, 1}, {0, 1}, {0, 1}, {10, -10}, {200, 40}});
+    canvas->UpdateLayout();
+    ExpectWorldRect(*r, {220, 890, 100, 40});
+    Screen::Set(960, 540, 160.0f);
+    canvas->UpdateLayout();
+    ExpectWorldRect(*r, {10, 490, 200, 40});
+    Screen::Set(540, 960, 160.0f);
+    canvas->UpdateLayout();
+    ExpectWorldRect(*r, {220, 890, 100, 40});
+}
+
+// A pill barely taller than its two rounded ends: the thin middle row between them samples no taller a band
+// of the sprite than it is drawn (at the ends' density), so it never takes a blurred mip level of its own.
+TEST_F(UiLayoutTest, APillsThinMiddleRowSamplesNoMoreOfTheSpriteThanItHasRoomFor) {
+    GameObject* o = GameObject::Create("Pill", canvas->transform());
+    Image* image = o->AddComponent<Image>();
+    image->SetSprite("RoundedRect");
+    image->type = Image::Type::Sliced;
+    image->pixelsPerUnit = 1.2f;
+    ASSERT_NE(image->sprite, nullptr);
+    const Sprite& s = *image->sprite;
+    const float border = s.borderBottom / 1.2f;
+    const Rect rect{0, 0, 190, 2 * border + 4};  // a middle row 4 units tall
+    UiVertexList out;
+    image->PopulateMesh(rect, out);
+    const float dv = (s.v1 - s.v0) / s.size.y;
+    int middleRowQuads = 0;
+    for (size_t q = 0; q + 5 < out.size(); q += 6) {
+        float y0 = out[q].position.y, y1 = out[q + 2].position.y;
+        if (y0 < border - 0.01f || y1 > border + 4.01f)
+            continue;
+        ++middleRowQuads;
+        EXPECT_LE(std::abs(out[q + 2].v - out[q].v), 4.0f * 1.2f * dv + 1e-6f);
+    }
+    EXPECT_EQ(middleRowQuads, 3);
+}
+
+// Text with an outline draws eight copies in the outline colour, each moved by the outline width, under
+// itself; a shadow draws one copy moved by its offset under those.
+TEST_F(UiLayoutTest, AnOutlineAndAShadowGoUnderTheText) {
+    GameObject* o = GameObject::Create("Label", canvas->transform());
+    Text* text = o->AddComponent<Text>();
+    text->text = "I";
+    text->fontSize = 40;
+    UiVertexList plain;
+    text->PopulateMesh({0, 0, 100, 50}, plain);
+    ASSERT_FALSE(plain.empty());
+    text->outlineColor = {0, 0, 0, 0.5f};
+    text->outlineWidth = 3;
+    text->shadowColor = {0.2f, 0, 0, 1};
+    text->shadowOffset = {2, -2};
+    UiVertexList out;
+    text->PopulateMesh({0, 0, 100, 50}, out);
+    const size_t n = plain.size();
+    ASSERT_EQ(out.size(), 10 * n);
+    EXPECT_FLOAT_EQ(out[0].position.x, plain[0].position.x + 2);
+    EXPECT_FLOAT_EQ(out[0].position.y, plain[0].position.y - 2);
+    EXPECT_FLOAT_EQ(out[0].color.r, 0.2f);
+    EXPECT_FLOAT_EQ(out[n].position.x, plain[0].position.x + 3);
+    EXPECT_FLOAT_EQ(out[n].color.a, 0.5f * plain[0].color.a);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(out[9 * n + i].position, plain[i].position) << "the text itself comes last, on top";
 }
 
 }  // namespace

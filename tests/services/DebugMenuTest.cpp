@@ -1,6 +1,8 @@
 // The debug menu bound to its template: the system service places it under the canvas once, the menu writes
 // its texts into the template's labels, its switch and buttons reach the service, and it goes with the
 // service. The template here is a small one of the same shape as the shipped menu.
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "FakeAnalyticsSdk.h"
@@ -109,8 +111,12 @@ TEST_F(DebugMenuTest, OpensOnceUnderTheCanvasWithItsTextsOnTheLabels) {
 
     EXPECT_EQ(menu->testGroupText->text, "0: \n1: EquipOnGet_on\n2: Instruction_off\n3: \n4: \n5: \n");
     const std::string version = Application::version();
+    // The third line is the engine's: the libraries of the platform layer, not the application again.
     EXPECT_EQ(menu->versionsText->text,
-              "app: " + version + "\nbuild: b1234\nStrokebladePlatform: " + version + "\n");
+              "app: " + version + "\nbuild: b1234\nStrokebladePlatform: " + Application::engineVersion() + "\n");
+    EXPECT_TRUE(std::regex_match(Application::engineVersion(),
+                                 std::regex(R"(SDL \d+\.\d+\.\d+, Bullet \d+\.\d\d)")))
+        << Application::engineVersion();
     EXPECT_EQ(menu->resolutionText->text, fmt::format("{} x {} dpi={}", service_->ScreenWidth(),
                                                       service_->ScreenHeight(), service_->ScreenDpi()));
 

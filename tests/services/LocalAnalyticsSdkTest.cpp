@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,28 @@ TEST(LocalAnalyticsSdkTest, AFileThatCannotBeOpenedFailsTheCheck) {
     sdk.WaitForCheck();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_NE(seen[0], Status::Available);
+}
+
+// A full disk (/dev/full in the file's place) fails every append; once there is room again the held events
+// are written, in order, before the next one.
+TEST(LocalAnalyticsSdkTest, AFailedAppendIsLoggedOnceAndTheEventsFollowAtTheNextOne) {
+    TempDir dir;
+    const std::string path = (dir.path() / "events.jsonl").string();
+    std::filesystem::create_symlink("/dev/full", path);
+    LogCapture log;
+    LocalAnalyticsSdk sdk(path);
+    sdk.LogEvent("first");
+    sdk.LogEvent("second");
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot append to " + path + " (No space left on device)"));
+    std::filesystem::remove(path);
+    sdk.LogEvent("third");
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "appending to " + path + " works again; 3 held line(s) written"));
+    std::vector<std::string> names;
+    for (const Json& line : ReadLines(path))
+        names.push_back(line.value("event", ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
 TEST(LocalAnalyticsSdkTest, EventsAndUserPropertiesBecomeTypedJsonLinesInOrder) {

@@ -452,6 +452,37 @@ TEST_F(SystemServiceTest, PlayTimeGrowsByTheClampedFrameTimeAndNotDuringAds) {
               std::string::npos);
 }
 
+// Play time reaches the disk at every level end and at quit, so the next start goes on from it.
+TEST_F(SystemServiceTest, PlayTimeIsSavedAtEveryLevelEndAndAtQuit) {
+    SystemService& s = StartWithStored(R"({"testGroupAssigned":true})");
+    auto stored = [&] {
+        PreferenceStore disk;  // what a later start would read
+        disk.Open(data_.str());
+        SystemService::SaveData record;
+        std::string error;
+        EXPECT_TRUE(JsonUtility::FromJson(disk.GetString(SystemService::kSaveDataKey), record, error)) << error;
+        return record.totalPlayTime;
+    };
+    auto play = [&](float seconds) {
+        for (int i = 0; i < 10; ++i) {
+            Time::AdvanceFrame(seconds / 10);
+            s.ManualUpdate(Time::deltaTime());
+        }
+    };
+    s.OnLevelStart();
+    play(2.0f);
+    s.OnLevelEnd();
+    EXPECT_NEAR(stored(), s.TotalPlayTime(), 1e-9);
+    EXPECT_NEAR(stored(), 2.0, 1e-3);
+    s.OnLevelStart();
+    play(1.0f);
+    s.OnLevelFail();
+    EXPECT_NEAR(stored(), 3.0, 1e-3);
+    play(0.5f);
+    s.OnApplicationQuit();
+    EXPECT_NEAR(stored(), 3.5, 1e-3);
+}
+
 // ---- Error forwarding ----
 
 TEST_F(SystemServiceTest, AnExceptionIsSentWithItsTraceInAtMostEightParameters) {

@@ -60,7 +60,8 @@ TEST(AdKeys, NoConcreteProviderLogsAndFallsBackToTheEmptyBase) {
     LogCapture log;
     std::unique_ptr<AdKeys> keys = AdKeys::Instantiate();
     classes = saved;
-    EXPECT_EQ(typeid(*keys), typeid(AdKeys));
+    const AdKeys& made = *keys;
+    EXPECT_EQ(typeid(made), typeid(AdKeys));
     EXPECT_TRUE(keys->MediationSdkKey().empty());
     EXPECT_TRUE(keys->BannerAdUnitId().empty());
     EXPECT_TRUE(log.Contains(LogLevel::Error, "AdKeys の派生クラスが見当たりません。"));
@@ -88,6 +89,17 @@ TEST(AdKeysInkfoil, MissingOrBrokenConfigurationLeavesEveryKeyEmptyAndLogsNoValu
         EXPECT_TRUE(keys.BannerAdUnitId().empty());
         EXPECT_TRUE(log.Contains(LogLevel::Error, "mediationSdkKey"));
         EXPECT_FALSE(log.Contains("0000000000000003"));
+    }
+    // A closing quote left out: the parser's error must not quote the key it was reading.
+    root.dir.Write("Config/AdKeys.json", "{\n    \"mediationSdkKey\": \"SECRETKEY-abcdefghij,\n"
+                                         "    \"bannerAdUnitId\": \"0000000000000003\"\n}\n");
+    {
+        LogCapture log;
+        AdKeysInkfoil keys;
+        EXPECT_TRUE(keys.MediationSdkKey().empty());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "line 3"));
+        EXPECT_FALSE(log.Contains("SECRETKEY"));
+        EXPECT_FALSE(log.Contains("abcdefghij"));
     }
     root.dir.Write("Config/AdKeys.json",
                    R"({"interstitialAdUnitId": "SECRET-NOT-HEX", "bannerAdUnitId": ""})");

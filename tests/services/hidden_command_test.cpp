@@ -101,11 +101,15 @@ TEST(HiddenCommandConfig, TheShippedCodeIsFourKeypadDigitsAndABrokenOneSwitchesT
     EXPECT_EQ(HiddenCommand::LoadPassword(), "");
     dir.Write("Config/HiddenCommand.json", R"({"password": 1234})");
     EXPECT_EQ(HiddenCommand::LoadPassword(), "");
+    dir.Write("Config/HiddenCommand.json", "{\"password\": \"1397\n}");
+    EXPECT_EQ(HiddenCommand::LoadPassword(), "");
     dir.Write("Config/HiddenCommand.json", R"({"password": "9"})");
     EXPECT_EQ(HiddenCommand::LoadPassword(), "9");
     Resources::SetRoot(previous);
     EXPECT_FALSE(log.Contains("1204"));
-    EXPECT_EQ(log.Count(LogLevel::Error), 3u);
+    EXPECT_FALSE(log.Contains("1397"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "line 2"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 4u);
 }
 
 TEST(HiddenCommandEvents, TheDetectorInTheEventSystemSeesEachPressOnceAndBlocksNothing) {

@@ -53,7 +53,7 @@ public:
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::path shot = dir_ / "out.png";
         std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
-                          "' --screenshot '" + shot.string() + "' --frames " + std::to_string(frames) +
+                          "' --seed 1 --screenshot '" + shot.string() + "' --frames " + std::to_string(frames) +
                           " --data-dir '" + (dir_ / "data").string() + "' --assets '" + assetsDir + "' > '" +
                           LogPath() + "' 2>&1";
         exitCode = std::system(cmd.c_str());

@@ -50,8 +50,14 @@ protected:
         options.width = width;
         options.height = height;
         options.frameTimeScript = [](int) { return 1.0f / 60.0f; };
+        options.windowScript = [this](int, WindowEvents& events) {
+            events.backPressed = back_;
+            back_ = false;
+        };
         options.pointerScript = [this](int, bool& down, Vec2& pos) {
             ++frame_;
+            if (everyFrame_)
+                everyFrame_();
             if (host_.main() && next_ < steps_.size() && steps_[next_]())
                 ++next_;
             down = down_;
@@ -96,6 +102,11 @@ protected:
         Do([this] { down_ = false; });
         Wait(2);
     }
+    // The back key (Escape), pressed once; it is seen in the next frame.
+    void Back() {
+        Do([this] { back_ = true; });
+        Wait(2);
+    }
     // Press at from, move to `to` over the given frames, release.
     void Drag(Vec2 from, Vec2 to, int frames) {
         Do([this, from] {
@@ -111,11 +122,14 @@ protected:
         Do([this] { down_ = false; });
     }
 
+    // Runs at the start of every frame, before the script's step (a recorder, a probe).
+    std::function<void()> everyFrame_;
     TempDir data_;
     GameHost host_;
     std::vector<Step> steps_;
     size_t next_ = 0;
     int frame_ = 0;
     bool down_ = false;
+    bool back_ = false;
     Vec2 pos_{};
 };

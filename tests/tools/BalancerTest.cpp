@@ -2,6 +2,8 @@
 // them side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelBalance, ::testing::ValuesIn(Shipp
 
 TEST(ShippedLevelTable, HoldsAtLeastTwelveLevels) {
     EXPECT_GE(ShippedLevelIndices().size(), 12u);
+}
+
+}  // namespace
+
+namespace {
+
+// A jittered copy moves each point by at most the point jitter plus the shift, every copy differently, and
+// the same copy always alike.
+TEST(BalancerJitter, CopiesStayWithinTheirBoundsDifferAndRepeat) {
+    const std::vector<Vec2> stroke = Balancer::StrokeFamily(540, 960)[5].points;
+    Balancer::Jitter jitter;
+    jitter.copies = 20;
+    const std::vector<Vec2> a = Balancer::Jittered(stroke, jitter, 0);
+    const std::vector<Vec2> b = Balancer::Jittered(stroke, jitter, 1);
+    ASSERT_EQ(a.size(), stroke.size());
+    float largest = 0.0f;
+    for (size_t i = 0; i < stroke.size(); ++i) {
+        largest = std::max({largest, std::fabs(a[i].x - stroke[i].x), std::fabs(a[i].y - stroke[i].y)});
+    }
+    EXPECT_LE(largest, jitter.pointJitter + jitter.shift);
+    EXPECT_GT(largest, 0.5f);
+    EXPECT_NE(a[0].x, b[0].x);
+    EXPECT_EQ(Balancer::Jittered(stroke, jitter, 1)[3].y, b[3].y);
 }
 
 }  // namespace

@@ -378,6 +378,7 @@ TEST_F(CrashSafeSaveTest, UnreadableMainFileIsReplacedByTheBackupWithALogLine) {
     // The restored values are made the main file again by the next save.
     store.SetInt("levelIndex", 8);
     ASSERT_TRUE(store.Save());
+    store = PreferenceStore();  // the game ends, releasing the data folder
     log.Clear();
     PreferenceStore again;
     ASSERT_TRUE(again.Open(prefs_.str()));

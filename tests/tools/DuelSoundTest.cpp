@@ -120,9 +120,8 @@ TEST_F(DuelSoundTest, SoundsComeAtTheirMomentsAndTheHumFollowsTheTip) {
     }
     EXPECT_EQ(zaps, 2);
     EXPECT_GE(FirstRequest("hum_electric_light_neon_loop_02"), 0);
-    // The hum is faster while the swords travel their curves than while the fighters wait.
-    // The hum rises while the swords travel their curves above where it had settled while the fighters waited
-    // (it starts high: the smoothed speed begins with the jump from the origin to the first tip position).
+    // The hum rises while the swords travel their curves above where it had settled while the fighters
+    // waited.
     ASSERT_GE(drawingPitch.size(), 40u);
     ASSERT_FALSE(playingPitch.empty());
     std::vector<float> settled(drawingPitch.end() - 40, drawingPitch.end());

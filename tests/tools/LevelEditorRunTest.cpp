@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +191,77 @@ TEST_F(LevelEditorRun, ALevelThatDoesNotLoadIsNamedWithItsFieldAndNothingRuns) {
     EXPECT_NE(r.output.find("Levels/Nowhere.json: file not found"), std::string::npos) << r.output;
 }
 
+TEST_F(LevelEditorRun, AWrongTypeOnASceneFieldStopsTheEditorNamingFileObjectAndField) {
+    // The game would play each of these with the field's default; the editor opens none of them, so nothing is
+    // saved or balanced on a level other than the file describes.
+    struct Case {
+        std::function<void(Json&)> breakIt;
+        const char* named;
+    };
+    const Case cases[] = {
+        {[](Json& j) { j["children"][0]["position"] = "-0.9, 0, 0"; },
+         "Levels/Level01.json: children[0] (Hero).position: expected [x, y, z], found string"},
+        {[](Json& j) { j["children"][0]["components"][0]["playable"] = "true"; },
+         "Levels/Level01.json: children[0] (Hero).components[0] (Player).playable: expected true or false, found "
+         "string"},
+        {[](Json& j) { j["children"][1]["scale"] = "1"; },
+         "Levels/Level01.json: children[1] (Enemy).scale: expected a number (or [x, y, z]), found string"},
+        {[](Json& j) { j["children"][2]["components"][0]["size"] = Json::array({40, 1}); },
+         "Levels/Level01.json: children[2] (Floor).components[0] (BoxCollider).size: expected [x, y, z], found "
+         "array of 2"},
+    };
+    const std::string script =
+        WriteScript("[{\"up\": 20}, " + ThroughTheHero() + "{\"up\": 3}, {\"click\": \"Save\"}, {\"up\": 3}]");
+    for (const Case& c : cases) {
+        std::string error;
+        std::optional<LevelFile> file = LevelFile::Load(kShippedAssets, "Level01", error);
+        ASSERT_TRUE(file) << error;
+        c.breakIt(file->json);
+        const std::string broken = LevelFile::Dump(file->json, 2);
+        std::ofstream(LevelFile::LevelPath(assets(), "Level01"), std::ios::trunc) << broken;
+        BinaryRun r = RunGame("--edit-level Level01 --headless --assets " + assets() + " --pointer " + script);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find("strokeblade: --edit-level: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << r.output;
+        EXPECT_TRUE(Events(r.output, "saved").empty()) << r.output;
+        EXPECT_EQ(LevelText("Level01"), broken);
+    }
+}
+
+TEST_F(LevelEditorRun, ASaveRightAfterTheStrokeCountsAndAnOlderBalanceIsMarkedStale) {
+    // Save is clicked in the frame after the stroke's last point, with no pause between; then a new stroke is
+    // drawn over the balanced one.
+    std::string script = WriteScript("[{\"up\": 20}, " + ThroughTheHero() +
+                                     "{\"click\": \"Save\"}, {\"until\": \"balanced\"}, [200, 500], [220, 520], "
+                                     "{\"up\": 3}]");
+    BinaryRun r = RunGame("--edit-level Level01 --headless --assets " + assets() + " --pointer " + script);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<Json> saved = Events(r.output, "saved");
+    ASSERT_EQ(saved.size(), 1u) << r.output;
+    EXPECT_EQ(saved[0]["points"], 15) << "the press on Save adds nothing to the stroke";
+    const size_t balance = r.output.find("\"event\":\"balance\"");
+    const size_t stale = r.output.find("\"event\":\"balanceStale\"");
+    ASSERT_NE(balance, std::string::npos) << r.output;
+    ASSERT_NE(stale, std::string::npos) << r.output;
+    EXPECT_LT(balance, stale);
+    EXPECT_EQ(Events(r.output, "balanceStale").size(), 1u);
+}
+
+TEST_F(LevelEditorRun, AMissingDataDirIsCreatedForTheLogAndOneThatCannotBeIsNamed) {
+    const std::string script = WriteScript("[{\"up\": 3}]");
+    const std::filesystem::path data = dir.path() / "new" / "logs";
+    BinaryRun r = RunGame("--edit-level Level01 --headless --assets " + assets() + " --data-dir " +
+                          data.string() + " --pointer " + script);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "strokeblade-editor.log")) << r.output;
+
+    dir.Write("taken", "a file where the folder should be");
+    r = RunGame("--edit-level Level01 --headless --assets " + assets() + " --data-dir " +
+                (dir.path() / "taken").string() + " --pointer " + script);
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("taken: the folder cannot be created"), std::string::npos) << r.output;
+}
+
 TEST_F(LevelEditorRun, ASaveThatFailsWritesNothingAndSaysSo) {
     const std::string before = LevelText("Level01");
     // A tap on the play area is a stroke of one point: no enemy curve can come of it, so it is not saved.
@@ -217,10 +289,15 @@ TEST_F(LevelEditorRun, ASaveThatFailsWritesNothingAndSaysSo) {
 }
 
 TEST_F(LevelEditorRun, NewLevelFromATemplateJoinsTheTableAndOpensInTheEditor) {
+    std::string error;
+    // The new level joins the end of the table.
+    std::optional<Json> before = ParseJson(*ReadFile(assets() + "/LevelTables/Default.json"), error);
+    ASSERT_TRUE(before && before->contains("levelNames")) << error;
     BinaryRun r = RunGame("--new-level Level99 --from Level03 --table Default --assets " + assets());
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    std::string error;
-    EXPECT_EQ(LevelFile::IndexInTable(assets(), "Default", "Level99", error), 14) << error;
+    EXPECT_EQ(LevelFile::IndexInTable(assets(), "Default", "Level99", error),
+              static_cast<int>((*before)["levelNames"].size()))
+        << error;
     std::optional<LevelFile> made = LevelFile::Load(assets(), "Level99", error);
     ASSERT_TRUE(made) << error;
     EXPECT_EQ(made->json["name"], "Level99");

@@ -1,17 +1,22 @@
 // The overlay's pieces: the level number, the game's button, the finger animation and the black frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "UiTestScene.h"
 #include "platform/GameObject.h"
 #include "platform/input/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/UiAtlas.h"
 #include "ui/DownButton.h"
 #include "ui/Instruction.h"
 #include "ui/LevelIndexView.h"
 #include "ui/MainUi.h"
 #include "ui/RewardButton.h"
+#include "ui/SwordIcon.h"
 
 namespace {
 
@@ -272,6 +277,49 @@ TEST_F(RewardButtonTest, AnAcceptedPressHoldsTheButtonInactiveUntilReset) {
     button->ManualUpdate(true, 0.1f);
     button->OnPointerDown(e);
     EXPECT_EQ(downs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The sword-select button's picture of a sword template: one bar per box and one disc per sphere, the blade
+// in the blade material's look (with a glow behind it), the length fitted; the same sword again changes
+// nothing, and a template that cannot be read leaves the last picture.
+TEST_F(MainUiTest, TheSwordIconDrawsTheTemplatesPartsWithTheBladeInItsColour) {
+    GameObject* obj = GameObject::Create("Icon");
+    obj->AddComponent<RectTransform>();
+    SwordIcon* icon = obj->AddComponent<SwordIcon>();
+    icon->length = 120.0f;
+    const MaterialPtr green = Material::Load("GreenBlade");
+    icon->Show("Swords/Rapier", green);  // a box hilt, a sphere guard, a box blade
+    auto parts = [obj] {
+        std::vector<Image*> out;
+        obj->GetComponentsInChildren<Image>(out, true);
+        return out;
+    };
+    std::vector<Image*> shown = parts();
+    ASSERT_EQ(shown.size(), 4u) << "three parts and the blade's glow";
+    int discs = 0, blades = 0;
+    float low = 1e9f, high = -1e9f;
+    for (Image* image : shown) {
+        const Rect r = image->rectTransform()->rect();
+        const float y = image->rectTransform()->anchoredPosition.y;
+        if (image->sprite && image->sprite->name == "Glow")
+            continue;
+        low = std::min(low, y + r.yMin());
+        high = std::max(high, y + r.yMax());
+        discs += image->sprite && image->sprite->name == "Circle" ? 1 : 0;
+        const Color c = SwordIcon::IconColor(*green);
+        blades += image->color.r == c.r && image->color.g == c.g && image->color.b == c.b ? 1 : 0;
+    }
+    EXPECT_EQ(discs, 1);
+    EXPECT_EQ(blades, 1);
+    EXPECT_NEAR(high - low, 120.0f, 0.5f);
+    icon->Show("Swords/Rapier", green);
+    EXPECT_EQ(parts(), shown) << "the same sword keeps its picture";
+    icon->Show("Swords/NoSuchSword", green);
+    EXPECT_EQ(icon->ShownPrefab(), "Swords/Rapier");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fighters/BladeMaterialHolder.h"
 #include "fighters/Sword.h"
 #include "platform/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/render/MeshRenderer.h"
 #include "ui/ColorSelectionItem.h"
 #include "ui/DownButton.h"
@@ -163,15 +164,87 @@ TEST_F(SwordSelectionTest, HeldLeftCursorTurnsTenDegreesPerSecondAndReleaseStops
     EXPECT_LE(selection->Rotation(), 10.0f);
 }
 
+// A short press and release on a cursor: the wheel glides on until the next sword stands in the middle,
+// exactly one step whatever the press lasted; two quick taps go two steps; at the end nothing moves.
+TEST_F(SwordSelectionTest, ATappedCursorMovesExactlyOneSword) {
+    Start();  // the default sword is first: the wheel starts at -10, its end
+    auto tap = [this](DownButton* cursor) {
+        cursor->OnPointerDown(e);
+        selection->ManualUpdate(camera, 1.0f / 60.0f);
+        selection->ManualUpdate(camera, 1.0f / 60.0f);
+        cursor->OnPointerUp(e);
+    };
+    auto settle = [this] {
+        for (int i = 0; i < 120 && selection->Stepping(); ++i)
+            selection->ManualUpdate(camera, 1.0f / 60.0f);
+    };
+    tap(selection->leftCursor);
+    EXPECT_TRUE(selection->Stepping());
+    settle();
+    EXPECT_FALSE(selection->Stepping());
+    EXPECT_FLOAT_EQ(selection->Rotation(), selection->ItemRotation(1)) << "the second sword in the middle";
+    tap(selection->leftCursor);
+    tap(selection->leftCursor);
+    settle();
+    EXPECT_FLOAT_EQ(selection->Rotation(), selection->ItemRotation(3));
+    tap(selection->rightCursor);
+    settle();
+    EXPECT_FLOAT_EQ(selection->Rotation(), selection->ItemRotation(2));
+    selection->SetRotation(selection->ItemRotation(4), 0.0f);
+    tap(selection->leftCursor);
+    settle();
+    EXPECT_FLOAT_EQ(selection->Rotation(), selection->ItemRotation(4)) << "the last sword stays";
+    EXPECT_EQ(selection->Cursor(), 0);
+}
+
+// Held past a tap, a cursor only turns the wheel while it is down: no step follows the release.
+TEST_F(SwordSelectionTest, AHeldCursorTurnsWhileHeldAndTakesNoStepAfter) {
+    Start();
+    selection->SetRotation(0.0f, 0.0f);
+    selection->leftCursor->OnPointerDown(e);
+    for (int i = 0; i < 30; ++i)
+        selection->ManualUpdate(camera, 1.0f / 60.0f);
+    selection->leftCursor->OnPointerUp(e);
+    EXPECT_FALSE(selection->Stepping());
+    EXPECT_NEAR(selection->Rotation(), 5.0f, 1e-3f);
+}
+
+// The back key closes the screen as if nothing had been chosen: the equipped sword, no colour.
+TEST_F(SwordSelectionTest, TheBackKeyChoosesTheEquippedSwordAndNoColour) {
+    save.blades.insert("GreenBlade");
+    save.swords.insert("Katana");
+    save.using_ = "Katana";
+    Start();
+    selection->colorItems[1]->button->OnPointerDown(e);
+    ASSERT_EQ(selection->SelectedBladeMaterialName(), "GreenBlade");
+    selection->ManualUpdate(camera, 1.0f / 60.0f);
+    EXPECT_TRUE(selection->SelectedSwordName().empty()) << "no key, nothing closes";
+    Input::BeginFrame(true);
+    selection->ManualUpdate(camera, 1.0f / 60.0f);
+    Input::Reset();
+    EXPECT_EQ(selection->SelectedSwordName(), "Katana");
+    EXPECT_TRUE(selection->SelectedBladeMaterialName().empty());
+}
+
 TEST_F(SwordSelectionTest, LockedSwordsRefusePicksButTurnTheWheelWhenDragged) {
     Start();
     SwordSelectionItem* dagger = selection->items[1];
     ASSERT_TRUE(dagger->Locked());
     EXPECT_FALSE(dagger->button->enabled);
-    for (MeshRenderer* r : std::vector<MeshRenderer*>{dagger->GetSword()->bladeRenderers}) {
-        for (const MaterialPtr& m : r->sharedMaterials)
-            EXPECT_EQ(m->name, "LockedCrystal");
+    // Its blade shows the current colour; every other slot of the model is in the locked material.
+    EXPECT_EQ(BladeName(*dagger->GetSword()), "BlueBlade");
+    std::vector<MeshRenderer*> renderers;
+    dagger->GetSword()->gameObject()->GetComponentsInChildren<MeshRenderer>(renderers, true);
+    int lockedSlots = 0;
+    for (MeshRenderer* r : renderers) {
+        for (const MaterialPtr& m : r->sharedMaterials) {
+            if (m->name != "BlueBlade") {
+                EXPECT_EQ(m->name, "LockedCrystal") << r->gameObject()->name;
+                ++lockedSlots;
+            }
+        }
     }
+    EXPECT_GT(lockedSlots, 0);
     dagger->button->OnPointerDown(e);
     dagger->button->OnPointerClick(e);
     EXPECT_TRUE(selection->SelectedSwordName().empty());
@@ -197,8 +270,8 @@ TEST_F(SwordSelectionTest, AColourPickRecoloursEverySwordAndKeepsTheScreenOpen) 
     EXPECT_EQ(selection->SelectedBladeMaterialName(), "GreenBlade");
     EXPECT_TRUE(selection->SelectedSwordName().empty());
     EXPECT_EQ(BladeName(*selection->items[0]->GetSword()), "GreenBlade");
-    EXPECT_EQ(BladeName(*selection->items[2]->GetSword()), "")
-        << "a locked sword is all in the locked material";
+    EXPECT_EQ(BladeName(*selection->items[2]->GetSword()), "GreenBlade")
+        << "a locked sword's blade takes the picked colour too";
 }
 
 TEST_F(SwordSelectionTest, ALockedColourRefusesPicks) {

@@ -11,6 +11,7 @@
 
 #include "game/Balancer.h"
 #include "game/LevelTable.h"
+#include "platform/ArgumentParser.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
@@ -18,18 +19,21 @@ int main(int argc, char** argv) {
     std::vector<int> levels;
     std::string assets;
     std::string table = "Default";
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--assets" && i + 1 < argc) {
-            assets = argv[++i];
-        } else if (a == "--table" && i + 1 < argc) {
-            table = argv[++i];
-        } else if (a == "--level" && i + 1 < argc) {
-            levels.push_back(std::atoi(argv[++i]));
-        } else {
-            fmt::print(stderr, "usage: strokeblade-balance [--assets DIR] [--table NAME] [--level INDEX]...\n");
-            return 2;
-        }
+    Balancer::Jitter jitter;
+    ArgumentParser parser;
+    parser.Integer({"--jitter"}, 0, 1000, jitter.copies)
+        .Text({"--assets"}, "a folder", assets)
+        .Text({"--table"}, "a level table name", table)
+        .Value({"--level"}, "a level index", [&levels](const std::string& v) {
+            long long index = 0;
+            if (!ArgumentParser::ReadInteger(v, 0, 100000000, index))
+                return false;
+            levels.push_back(static_cast<int>(index));
+            return true;
+        });
+    if (!parser.Parse(argc, argv)) {
+        fmt::print(stderr, "usage: strokeblade-balance [--assets DIR] [--table NAME] [--level INDEX]... [--jitter COPIES]\n");
+        return 2;
     }
     Log::SetStderrLevel(LogLevel::Error);
     if (!assets.empty()) Resources::SetRoot(assets);
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
     Balancer balancer(options);
     bool allWinnable = true;
     for (int index : levels) {
-        Balancer::LevelReport report = balancer.Run(index);
+        Balancer::LevelReport report = balancer.Run(index, jitter);
         fmt::print("{}\n", Balancer::ToJson(report));
         std::fflush(stdout);
         allWinnable = allWinnable && report.wins > 0 && !report.nothingWins;

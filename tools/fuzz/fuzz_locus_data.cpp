@@ -2,10 +2,8 @@
 // points; the points survive a write and read.
 #include <cmath>
 
+#include "fighters/LocusData.h"
 #include "fuzz/FuzzSupport.h"
-#include "locus/LocusDrawer.h"
-
-using LocusData = LocusDrawer::LocusData;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();

@@ -3,8 +3,8 @@
 // routines behind.
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -21,6 +21,7 @@
 #include "game/GameHost.h"
 #include "game/Main.h"
 #include "platform/App.h"
+#include "platform/ArgumentParser.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
@@ -50,53 +51,31 @@ constexpr const char* kUsage =
     "(default 1024) or more after level B (default 100), or when any level leaves more objects behind than\n"
     "an earlier one with the same content.\n";
 
-bool ParseInt(const std::string& text, long min, long& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && out >= min;
-}
-
+// None with an empty error for --help; none with the reason for a bad command line.
 std::optional<SoakOptions> ParseArgs(int argc, char** argv, std::string& error) {
     SoakOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            error.clear();
-            return std::nullopt;
-        }
-        if (i + 1 >= argc) {
-            error = "missing value for " + arg;
-            return std::nullopt;
-        }
-        std::string value = argv[++i];
-        long n = 0;
-        bool ok = true;
-        if (arg == "--levels")
-            ok = ParseInt(value, 1, n) && n <= 100000000 && (o.levels = static_cast<int>(n), true);
-        else if (arg == "--baseline")
-            ok = ParseInt(value, 1, n) && n <= 100000000 &&
-                 (o.ledger.baselineLevels = static_cast<int>(n), true);
-        else if (arg == "--report-every")
-            ok = ParseInt(value, 1, n) && n <= 100000000 && (o.reportEvery = static_cast<int>(n), true);
-        else if (arg == "--rss-limit-kb")
-            ok = ParseInt(value, 1, n) && (o.ledger.rssLimitKb = n, true);
-        else if (arg == "--seed")
-            ok = ParseInt(value, 0, n) && n <= 0xffffffffL && (o.seed = static_cast<std::uint32_t>(n), true);
-        else if (arg == "--leak-on-purpose")
-            ok = ParseInt(value, 0, n) && n <= 1 && (o.leakOnPurpose = n == 1, true);
-        else if (arg == "--data-dir")
-            o.dataDir = value;
-        else if (arg == "--assets")
-            o.assetsDir = value;
-        else {
-            error = "unknown option: " + arg;
-            return std::nullopt;
-        }
-        if (!ok) {
-            error = "bad value for " + arg + ": " + value;
-            return std::nullopt;
-        }
+    bool help = false;
+    ArgumentParser parser;
+    parser.Flag({"--help", "-h"}, help)
+        .Integer({"--levels"}, 1, 100000000, o.levels)
+        .Integer({"--baseline"}, 1, 100000000, o.ledger.baselineLevels)
+        .Integer({"--report-every"}, 1, 100000000, o.reportEvery)
+        .Integer({"--rss-limit-kb"}, 1, std::numeric_limits<long>::max(), o.ledger.rssLimitKb)
+        .Integer({"--seed"}, 0, 0xffffffffLL, o.seed)
+        .Integer({"--leak-on-purpose"}, 0, 1, o.leakOnPurpose)
+        .Text({"--data-dir"}, "a folder", o.dataDir)
+        .Text({"--assets"}, "a folder", o.assetsDir);
+    error.clear();
+    if (!parser.Parse(argc, argv)) {
+        using Kind = ArgumentParser::Problem::Kind;
+        const ArgumentParser::Problem& p = parser.problem();
+        error = p.kind == Kind::UnknownOption  ? "unknown option: " + p.option
+                : p.kind == Kind::MissingValue ? "missing value for " + p.option
+                                               : "bad value for " + p.option + ": " + p.value;
+        return std::nullopt;
     }
+    if (help)
+        return std::nullopt;
     return o;
 }
 
@@ -205,6 +184,7 @@ int RunSoak(const SoakOptions& o) {
     GameHost host;
     host.skipRewardOffers = true;
     host.endStuckAds = true;
+    host.stopOnLevelLoadFailure = true;
     options.pointerScript = [&](int, bool& down, Vec2& pos) {
         if (Main* main = host.main()) {
             watcher.OnFrame(*main);

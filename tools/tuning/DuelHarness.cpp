@@ -119,6 +119,7 @@ void DuelHarness::LoadSceneSettings() {
 }
 
 void DuelHarness::Rebuild() {
+    earlierWorldsClamps_ += PhysicsWorld::Current().speedClampCount();
     SceneManager::Reset();
     PhysicsWorld::ResetCurrent();
     Time::SetFixedDeltaTime(options_.fixedDeltaTime);
@@ -153,11 +154,16 @@ void DuelHarness::Step() {
     const float dt = options_.fixedDeltaTime;
     if (level_)
         level_->ManualFixedUpdate(dt);
+    bool moving = false;
     if (driven_ && curve_ && !driven_->Dead()) {
+        moving = playingTime_ < curve_->EndTime();
         driven_->MoveSword(curve_->Evaluate(std::min(playingTime_, curve_->EndTime())));
         playingTime_ += goalSpeed_ * dt;
     }
     PhysicsWorld::Current().Step(dt);
+    // Where the step left the control point, against the goal of this step (the curve at its play time).
+    trackingError_ =
+        moving ? Vec3::Distance(driven_->SwordControlPosition(), driven_->SwordPositionGoal()) : -1.0f;
     if (level_)
         level_->ManualUpdate(dt);
     SceneManager::FlushDestroyed();
@@ -195,6 +201,10 @@ float DuelHarness::MaxPartSpeed(std::string* fastestName, float* droppedSwordSpe
     if (droppedSwordSpeed)
         *droppedSwordSpeed = fastestSword;
     return fastest;
+}
+
+int DuelHarness::SpeedClamps() const {
+    return earlierWorldsClamps_ + PhysicsWorld::Current().speedClampCount();
 }
 
 int DuelHarness::CutPartCount(const Player& fighter) {
@@ -278,8 +288,15 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
     f.arrivalLag = std::numeric_limits<float>::infinity();
     f.opponentDeathTime = std::numeric_limits<float>::infinity();
     f.opponentCutTime = std::numeric_limits<float>::infinity();
+    const int clampsBefore = SpeedClamps();
+    double trackingSum = 0.0;
     for (int i = 1; i <= steps; ++i) {
         Step();
+        if (trackingError_ >= 0.0f) {
+            trackingSum += trackingError_;
+            f.trackingMax = std::max(f.trackingMax, trackingError_);
+            ++f.trackingSteps;
+        }
         const Vec3 c = fighter.SwordControlPosition();
         std::string fastestNow;
         float swordNow = 0.0f;
@@ -316,6 +333,8 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
     }
     driven_ = nullptr;
     curve_ = nullptr;
+    f.speedClamps = SpeedClamps() - clampsBefore;
+    f.trackingMean = f.trackingSteps > 0 ? static_cast<float>(trackingSum / f.trackingSteps) : 0.0f;
     // Goal points every centimetre of the curve.
     const int samples = std::max(2, static_cast<int>(length / 0.01f) + 1);
     float sum = 0.0f;
@@ -328,6 +347,7 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
     f.meanDeviation = sum / static_cast<float>(samples);
     if (!f.finite) {
         f.meanDeviation = f.maxDeviation = std::numeric_limits<float>::infinity();
+        f.trackingMean = f.trackingMax = std::numeric_limits<float>::infinity();
     }
     return f;
 }
@@ -335,6 +355,9 @@ DuelHarness::PathFigures DuelHarness::FollowPath(Player& fighter, std::vector<Ve
 DuelHarness::StabilityFigures DuelHarness::RandomPaths(int count, unsigned seed, int pathsPerLevel,
                                                        float saneSpeed) {
     StabilityFigures f;
+    if (!(saneSpeed > 0.0f))
+        saneSpeed = PhysicsWorld::Current().settings().maxLinearSpeed;
+    const int clampsBefore = SpeedClamps();
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int onLevel = 0;
@@ -368,9 +391,11 @@ DuelHarness::StabilityFigures DuelHarness::RandomPaths(int count, unsigned seed,
             f.maxPartSpeed = p.maxPartSpeed;
             f.fastestPart = p.fastestPart;
         }
-        if (p.maxPartSpeed > saneSpeed)
+        if (p.maxPartSpeed > saneSpeed || p.speedClamps > 0)
             ++f.fastPaths;
+        f.clampedPaths += p.speedClamps > 0 ? 1 : 0;
         f.maxDroppedSwordSpeed = std::max(f.maxDroppedSwordSpeed, p.maxDroppedSwordSpeed);
     }
+    f.speedClamps = SpeedClamps() - clampsBefore;
     return f;
 }

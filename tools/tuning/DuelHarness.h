@@ -55,9 +55,17 @@ public:
 
     struct PathFigures {
         float duration = 0.0f;
-        // Distance from each goal point to the nearest point of the path the control point swept.
+        // The shape error: distance from each goal point to the nearest point of the path the control point
+        // swept, whenever it passed there.
         float meanDeviation = 0.0f;
         float maxDeviation = 0.0f;
+        // The error in time: at the end of every fixed step while the goal moves, the distance from the
+        // control point to the goal of that step (the curve at that step's play time).
+        float trackingMean = 0.0f;
+        float trackingMax = 0.0f;
+        int trackingSteps = 0;
+        // Times the physics world's speed clamp acted during the path.
+        int speedClamps = 0;
         // Seconds after the goal's arrival at the end until the control point is within arriveRadius of it
         // (negative: it was there first); +infinity when it never gets there.
         float arrivalLag = 0.0f;
@@ -80,6 +88,10 @@ public:
         std::string fastestPart;
         // Fastest sword that was dropped (it has its own body then).
         float maxDroppedSwordSpeed = 0.0f;
+        // Times the physics world's speed clamp acted, and the paths during which it did (counted as fast
+        // paths too).
+        int speedClamps = 0;
+        int clampedPaths = 0;
     };
 
     explicit DuelHarness(Options options);
@@ -100,6 +112,7 @@ public:
     const CountingVibrator& vibrator() const { return vibrator_; }
     // World units per second at which the game moves a sword goal along its curve.
     float goalSpeed() const { return goalSpeed_; }
+    float fixedDeltaTime() const { return options_.fixedDeltaTime; }
     float time() const { return time_; }
 
     // Stands idle for seconds and measures the posture.
@@ -112,8 +125,11 @@ public:
     // A point on fighter's blade, fraction along it from the hand.
     Vec3 BladePoint(const Player& fighter, float fraction) const;
     // Random curves in front of the hero; the level is rebuilt every pathsPerLevel paths (or when a fighter
-    // has lost its sword arm).
-    StabilityFigures RandomPaths(int count, unsigned seed, int pathsPerLevel = 25, float saneSpeed = 50.0f);
+    // has lost its sword arm). A path is fast when a part went faster than saneSpeed (0: the physics
+    // world's speed clamp, the last guard above every honest speed) or the clamp acted.
+    StabilityFigures RandomPaths(int count, unsigned seed, int pathsPerLevel = 25, float saneSpeed = 0.0f);
+    // Times the speed clamp acted in every world this harness has stepped.
+    int SpeedClamps() const;
     // Fastest linear speed of any body of the level now; +infinity when a pose or speed is not finite.
     // A dropped sword's speed is given apart through droppedSwordSpeed.
     float MaxPartSpeed(std::string* fastest = nullptr, float* droppedSwordSpeed = nullptr) const;
@@ -137,5 +153,9 @@ private:
     Player* driven_ = nullptr;
     const ISpline3d* curve_ = nullptr;
     float playingTime_ = 0.0f;
+    // The driven goal's distance from the control point in the last step, while the goal moved (else < 0).
+    float trackingError_ = -1.0f;
+    // Speed clamps of the worlds already replaced.
+    int earlierWorldsClamps_ = 0;
     mutable std::vector<Rigidbody*> bodies_;
 };

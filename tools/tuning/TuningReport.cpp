@@ -1,5 +1,6 @@
 #include "tuning/TuningReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "fighters/Level.h"
 #include "fighters/Man.h"
 #include "platform/physics/Joint.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace {
@@ -155,13 +157,55 @@ TuningReport::CombatFigures TuningReport::MeasureCombat(const DuelHarness::Optio
     return c;
 }
 
-TuningReport TuningReport::Run(const DuelHarness::Options& options, int randomPaths, unsigned seed) {
+TuningReport::TrackingFigures TuningReport::TrackingFigures::Of(const std::vector<NamedPath>& paths) {
+    TrackingFigures t;
+    double sum = 0.0;
+    for (const NamedPath& p : paths) {
+        const DuelHarness::PathFigures& f = p.figures;
+        ++t.paths;
+        t.steps += f.trackingSteps;
+        sum += static_cast<double>(f.trackingMean) * f.trackingSteps;
+        t.max = std::max(t.max, f.trackingMax);
+        t.shapeMean += f.meanDeviation;
+        t.shapeMax = std::max(t.shapeMax, f.maxDeviation);
+        // A path that blew up fails both figures.
+        if (!f.finite)
+            t.mean = t.max = std::numeric_limits<float>::infinity();
+    }
+    if (t.paths > 0)
+        t.shapeMean /= static_cast<float>(t.paths);
+    if (t.steps > 0 && std::isfinite(t.mean))
+        t.mean = static_cast<float>(sum / t.steps);
+    return t;
+}
+
+TuningReport::Conditions TuningReport::ConditionsOf(const DuelHarness& harness) {
+    Conditions c;
+    const PhysicsWorld::Settings& physics = PhysicsWorld::Current().settings();
+    c.goalSpeed = harness.goalSpeed();
+    c.fixedDeltaTime = harness.fixedDeltaTime();
+    c.substeps = physics.substeps;
+    c.solverIterations = physics.solverIterations;
+    c.maxLinearSpeed = physics.maxLinearSpeed;
+    return c;
+}
+
+TuningReport TuningReport::RunTracking(const DuelHarness::Options& options) {
     TuningReport r;
-    r.idle = MeasureIdle(options, 10.0f);
     r.paths = MeasurePaths(options);
+    r.tracking = TrackingFigures::Of(r.paths);
+    DuelHarness h(options);
+    r.conditions = ConditionsOf(h);
+    r.goalSpeed = r.conditions.goalSpeed;
+    return r;
+}
+
+TuningReport TuningReport::Run(const DuelHarness::Options& options, int randomPaths, unsigned seed) {
+    TuningReport r = RunTracking(options);
+    r.complete = true;
+    r.idle = MeasureIdle(options, 10.0f);
     r.combat = MeasureCombat(options);
     DuelHarness h(options);
-    r.goalSpeed = h.goalSpeed();
     if (randomPaths > 0)
         r.stability = h.RandomPaths(randomPaths, seed);
     return r;
@@ -169,24 +213,38 @@ TuningReport TuningReport::Run(const DuelHarness::Options& options, int randomPa
 
 std::vector<std::string> TuningReport::ToJsonLines() const {
     std::vector<std::string> lines;
-    lines.push_back(fmt::format(
-        R"({{"idle":{{"seconds":{:.1f},"maxPelvisHeightError":{:.4f},"maxFacingErrorDeg":{:.2f},"maxFootError":{:.4f},"finite":{}}}}})",
-        idle.seconds, idle.maxPelvisHeightError, idle.maxFacingErrorDeg, idle.maxFootError, idle.finite));
+    const Conditions& k = conditions;
+    const std::string settings = fmt::format(
+        R"("settings":{{"goalSpeed":{:.2f},"fixedDeltaTime":{},"substeps":{},"solverIterations":{},"maxLinearSpeed":{}}})",
+        k.goalSpeed, k.fixedDeltaTime, k.substeps, k.solverIterations, k.maxLinearSpeed);
+    if (complete) {
+        lines.push_back(fmt::format(
+            R"({{"idle":{{"seconds":{:.1f},"maxPelvisHeightError":{:.4f},"maxFacingErrorDeg":{:.2f},"maxFootError":{:.4f},"finite":{}}}}})",
+            idle.seconds, idle.maxPelvisHeightError, idle.maxFacingErrorDeg, idle.maxFootError, idle.finite));
+    }
     for (const NamedPath& p : paths) {
         const DuelHarness::PathFigures& f = p.figures;
         lines.push_back(fmt::format(
-            R"({{"path":"{}","goalSpeed":{:.2f},"duration":{:.3f},"meanDeviation":{:.4f},"maxDeviation":{:.4f},"arrivalLag":{:.3f},"maxPartSpeed":{:.2f},"finite":{}}})",
-            p.name, goalSpeed, f.duration, f.meanDeviation, f.maxDeviation, f.arrivalLag, f.maxPartSpeed,
-            f.finite));
+            R"({{"path":"{}","goalSpeed":{:.2f},"duration":{:.3f},"meanDeviation":{:.4f},"maxDeviation":{:.4f},"trackingMean":{:.4f},"trackingMax":{:.4f},"arrivalLag":{:.3f},"maxPartSpeed":{:.2f},"speedClamps":{},"finite":{}}})",
+            p.name, goalSpeed, f.duration, f.meanDeviation, f.maxDeviation, f.trackingMean, f.trackingMax,
+            f.arrivalLag, f.maxPartSpeed, f.speedClamps, f.finite));
     }
+    const TrackingFigures& t = tracking;
+    lines.push_back(fmt::format(
+        R"({{"tracking":{{"paths":{},"steps":{},"mean":{:.4f},"meanGoal":{},"meanVerdict":"{}","max":{:.4f},"maxGoal":{},"maxVerdict":"{}","shapeMean":{:.4f},"shapeMax":{:.4f},{}}}}})",
+        t.paths, t.steps, t.mean, TrackingFigures::kMeanGoal, t.MeanPasses() ? "PASS" : "FAIL", t.max,
+        TrackingFigures::kMaxGoal, t.MaxPasses() ? "PASS" : "FAIL", t.shapeMean, t.shapeMax, settings));
+    if (!complete)
+        return lines;
     const CombatFigures& c = combat;
     lines.push_back(fmt::format(
         R"({{"combat":{{"killTime":{:.3f},"killPathDuration":{:.3f},"hpAfterKillPath":{:.3f},"cutTime":{:.3f},"cutPathDuration":{:.3f},"cutJointGone":{},"cutPartDrift":{:.3f},"beyondDrift":{:.3f},"dropTime":{:.3f},"expectedDropTime":{:.3f},"strengthAtDrop":{:.3f},"strongVibrations":{}}}}})",
         c.killTime, c.killPathDuration, c.hpAfterKillPath, c.cutTime, c.cutPathDuration, c.cutJointGone,
         c.cutPartDrift, c.beyondDrift, c.dropTime, c.expectedDropTime, c.strengthAtDrop, c.strongVibrations));
     lines.push_back(fmt::format(
-        R"({{"stability":{{"paths":{},"nonFinitePaths":{},"maxPartSpeed":{:.2f},"fastestPart":"{}","fastPaths":{},"maxDroppedSwordSpeed":{:.2f},"rebuilds":{}}}}})",
+        R"({{"stability":{{"paths":{},"nonFinitePaths":{},"maxPartSpeed":{:.2f},"fastestPart":"{}","fastPaths":{},"speedClamps":{},"clampedPaths":{},"maxDroppedSwordSpeed":{:.2f},"rebuilds":{},{}}}}})",
         stability.paths, stability.nonFinitePaths, stability.maxPartSpeed, stability.fastestPart,
-        stability.fastPaths, stability.maxDroppedSwordSpeed, stability.rebuilds));
+        stability.fastPaths, stability.speedClamps, stability.clampedPaths, stability.maxDroppedSwordSpeed,
+        stability.rebuilds, settings));
     return lines;
 }

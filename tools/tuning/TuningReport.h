@@ -35,11 +35,41 @@ struct TuningReport {
         int strongVibrations = 0;
     };
 
+    // The sword's tracking in time over the scripted path family (every fixed step while a goal moves),
+    // beside the family's shape error.
+    struct TrackingFigures {
+        static constexpr float kMeanGoal = 0.1f;
+        static constexpr float kMaxGoal = 0.3f;
+        int paths = 0;
+        int steps = 0;
+        float mean = 0.0f;
+        float max = 0.0f;
+        // The shape error of the same paths: the mean of their means, the largest of their maxima.
+        float shapeMean = 0.0f;
+        float shapeMax = 0.0f;
+        bool MeanPasses() const { return mean <= kMeanGoal; }
+        bool MaxPasses() const { return max <= kMaxGoal; }
+
+        static TrackingFigures Of(const std::vector<NamedPath>& paths);
+    };
+    // The settings the figures were measured with.
+    struct Conditions {
+        float goalSpeed = 0.0f;
+        float fixedDeltaTime = 0.0f;
+        int substeps = 0;
+        int solverIterations = 0;
+        float maxLinearSpeed = 0.0f;
+    };
+
     float goalSpeed = 0.0f;
+    Conditions conditions;
+    TrackingFigures tracking;
     DuelHarness::IdleFigures idle;
     std::vector<NamedPath> paths;
     CombatFigures combat;
     DuelHarness::StabilityFigures stability;
+    // False for a tracking-only report: idle, combat and stability were not measured.
+    bool complete = false;
 
     // Scripted goal paths in front of the fighter (straight and curved), relative to its pelvis and facing.
     static std::vector<std::pair<std::string, std::vector<Vec3>>> ScriptedPaths(const Player& fighter,
@@ -47,7 +77,10 @@ struct TuningReport {
     static DuelHarness::IdleFigures MeasureIdle(const DuelHarness::Options& options, float seconds);
     static std::vector<NamedPath> MeasurePaths(const DuelHarness::Options& options);
     static CombatFigures MeasureCombat(const DuelHarness::Options& options);
+    static Conditions ConditionsOf(const DuelHarness& harness);
     static TuningReport Run(const DuelHarness::Options& options, int randomPaths, unsigned seed);
-    // One JSON object per figure group, one line each.
+    // The scripted paths and their tracking alone.
+    static TuningReport RunTracking(const DuelHarness::Options& options);
+    // One JSON object per figure group, one line each (groups not measured are left out).
     std::vector<std::string> ToJsonLines() const;
 };

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/Log.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 
@@ -273,14 +274,16 @@ void CollectWorkers(std::vector<Worker>& workers, std::map<int, WildLevelSummary
 
 WildLevelSummary::Bounds WildRun::DefaultBounds() {
     WildLevelSummary::Bounds b;
-    // Bodies: the physics world clamps every body to 40 u/s; uncapped, ragdoll parts peaked just under it
-    // in ordinary strokes. A held sword's tip adds the hand's spin (at most 100 rad/s) over the reach of the
-    // blade (about 1.2 u): 40 + 100 * 1.2.
-    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = 41.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::HeldSword)] = 160.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = 41.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = 41.0f;
-    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = 41.0f;
+    // The physics world clamps every body to its speed limit, a last guard above every honest speed; a run
+    // in which it acts fails by itself. A body faster than the limit escaped the clamp (0.1 % allows for
+    // the rounding of a clamped speed). A held sword's tip adds the hand's spin (at most 100 rad/s) over
+    // the reach of the blade (about 1.2 u).
+    const float clamp = PhysicsWorld::Settings{}.maxLinearSpeed * 1.001f;
+    b.speed[static_cast<size_t>(WildWatch::Group::FighterPart)] = clamp;
+    b.speed[static_cast<size_t>(WildWatch::Group::HeldSword)] = clamp + 100.0f * 1.2f;
+    b.speed[static_cast<size_t>(WildWatch::Group::DroppedSword)] = clamp;
+    b.speed[static_cast<size_t>(WildWatch::Group::CutLimb)] = clamp;
+    b.speed[static_cast<size_t>(WildWatch::Group::Other)] = clamp;
     return b;
 }
 

@@ -72,6 +72,10 @@ void WildWatch::Begin(int strokeIndex, float drawSeconds) {
     judged_ = false;
     playStart_ = 0.0;
     lastStep_ = 0.0;
+    earlierWorldsClamps_ = 0;
+    world_ = nullptr;
+    worldSteps_ = 0;
+    worldClamps_ = 0;
 }
 
 void WildWatch::Record(Group group, float speed, const Rigidbody* body) {
@@ -112,8 +116,18 @@ bool WildWatch::Observe(const Main& main) {
     if (main.locusDrawer)
         duration_ = main.locusDrawer->Duration();
 
+    const PhysicsWorld& world = PhysicsWorld::Current();
+    // A fresh world may take the old one's address; its step count starts again.
+    if (&world != world_ || world.stepCount() < worldSteps_) {
+        earlierWorldsClamps_ += worldClamps_;
+        world_ = &world;
+    }
+    worldSteps_ = world.stepCount();
+    worldClamps_ = world.speedClampCount();
+    current_.speedClamps = earlierWorldsClamps_ + worldClamps_;
+
     const Level* level = main.level();
-    for (const Rigidbody* body : PhysicsWorld::Current().bodies()) {
+    for (const Rigidbody* body : world.bodies()) {
         if (!body->bulletBody() || body->IsDestroyed())
             continue;
         CheckBody(body);
@@ -192,6 +206,11 @@ void WildLevelSummary::Add(int strokeIndex, const LevelSimulator::Result& run,
         ++overSpeed;
         Fail(strokeIndex);
     }
+    if (watched.speedClamps > 0) {
+        ++clampedRuns;
+        speedClamps += watched.speedClamps;
+        Fail(strokeIndex);
+    }
     if (watched.judgeSeconds > maxJudgeSeconds) {
         maxJudgeSeconds = watched.judgeSeconds;
         maxJudgeStroke = strokeIndex;
@@ -220,6 +239,8 @@ void WildLevelSummary::Merge(const WildLevelSummary& o) {
     nonFinite += o.nonFinite;
     overSpeed += o.overSpeed;
     overTime += o.overTime;
+    clampedRuns += o.clampedRuns;
+    speedClamps += o.speedClamps;
     for (size_t g = 0; g < peaks.size(); ++g) {
         if (o.peaks[g].speed > peaks[g].speed)
             peaks[g] = o.peaks[g];
@@ -254,6 +275,8 @@ Json WildLevelSummary::ToJson() const {
     j["nonFinite"] = nonFinite;
     j["overSpeed"] = overSpeed;
     j["overTime"] = overTime;
+    j["clampedRuns"] = clampedRuns;
+    j["speedClamps"] = speedClamps;
     Json p = Json::object();
     for (int g = 0; g < WildWatch::kGroupCount; ++g) {
         const WildWatch::Peak& peak = peaks[static_cast<size_t>(g)];
@@ -293,6 +316,8 @@ bool WildLevelSummary::FromJson(const Json& j, WildLevelSummary& out) {
     out.nonFinite = j.value("nonFinite", 0);
     out.overSpeed = j.value("overSpeed", 0);
     out.overTime = j.value("overTime", 0);
+    out.clampedRuns = j.value("clampedRuns", 0);
+    out.speedClamps = j.value("speedClamps", 0);
     if (const auto p = j.find("peaks"); p != j.end() && p->is_object()) {
         for (int g = 0; g < WildWatch::kGroupCount; ++g) {
             const auto e = p->find(WildWatch::GroupName(static_cast<WildWatch::Group>(g)));

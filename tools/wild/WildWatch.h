@@ -8,6 +8,7 @@
 #include "game/LevelSimulator.h"
 #include "platform/Json.h"
 
+class PhysicsWorld;
 class Rigidbody;
 
 // Watches every physics body after each fixed step of one level run: non-finite poses or velocities, the
@@ -35,6 +36,9 @@ public:
         float judgeSeconds = 0.0f;
         // What the game's loop allows: the curve's duration at sword speed plus the judge wait.
         float judgeBound = 0.0f;
+        // Times the physics world's speed clamp slowed a body during the run (a last guard above every
+        // honest speed: any use of it fails the run).
+        int speedClamps = 0;
     };
 
     // drawSeconds: how long the game may wait for the stroke to start play before the run is stopped.
@@ -62,6 +66,12 @@ private:
     float swordSpeed_ = 0.0f;
     float duration_ = 0.0f;
     float drawSeconds_ = 0.0f;
+    // Clamps of the worlds the run has left behind, and the world it steps now (a level load makes a new
+    // one).
+    int earlierWorldsClamps_ = 0;
+    const PhysicsWorld* world_ = nullptr;
+    int worldSteps_ = 0;
+    int worldClamps_ = 0;
 };
 
 // What the strokes run against one level came to, mergeable across worker processes.
@@ -91,6 +101,9 @@ struct WildLevelSummary {
     int nonFinite = 0;
     int overSpeed = 0;
     int overTime = 0;
+    // Runs in which the speed clamp acted, and how often it acted in all.
+    int clampedRuns = 0;
+    int speedClamps = 0;
     std::array<WildWatch::Peak, WildWatch::kGroupCount> peaks{};
     float maxJudgeSeconds = 0.0f;
     int maxJudgeStroke = -1;
@@ -102,7 +115,9 @@ struct WildLevelSummary {
     void Add(int strokeIndex, const LevelSimulator::Result& run, const WildWatch::StrokeResult& watched,
              const Bounds& bounds);
     void Merge(const WildLevelSummary& other);
-    bool Passed() const { return unfinished == 0 && nonFinite == 0 && overSpeed == 0 && overTime == 0; }
+    bool Passed() const {
+        return unfinished == 0 && nonFinite == 0 && overSpeed == 0 && overTime == 0 && clampedRuns == 0;
+    }
     Json ToJson() const;
     static bool FromJson(const Json& j, WildLevelSummary& out);
 

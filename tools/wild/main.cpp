@@ -1,9 +1,11 @@
 // strokeblade-wild: random strokes of awkward kinds (one point, zero length, off screen, very long, very
 // fast, normal) against the shipped levels, headless with the real game loop. Every fixed step it checks
 // every physics body for non-finite values and speeds above the bounds, and it checks that each duel is
-// judged within the time the game's loop allows. One JSON line per level; exit 1 on any failure.
+// judged within the time the game's loop allows, and it counts how often the world's speed clamp acted (a
+// last guard: any use fails the run). One JSON line per level; exit 1 on any failure.
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,14 @@
 
 #include "WildRun.h"
 #include "game/LevelTable.h"
+#include "platform/ArgumentParser.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 
+// {0}: the world's speed clamp, {1} and {2}: the default bounds.
 constexpr const char* kUsage = R"(usage: strokeblade-wild [options]
   --level NAME|INDEX|all   level to play (repeatable; default all of the level table)
   --strokes N              strokes per level (default 60); stroke i is of kind i mod 6:
@@ -27,15 +32,17 @@ constexpr const char* kUsage = R"(usage: strokeblade-wild [options]
   --bound GROUP=SPEED      speed bound in world units per second for one group
   --assets DIR, --table NAME, --verbose (one line per stroke on stderr)
 
-Groups and default bounds (u/s): fighterPart 41 and cutLimb 41 (centre of mass of a ragdoll part
-still joined to the pelvis, or cut off), droppedSword 41 (centre of mass), other 41 (any other body):
-the physics world clamps every body to 40 u/s. heldSwordTip 160 (tip of a held sword from the hand's
-motion: 40 u/s plus the hand's 100 rad/s spin limit over a reach of about 1.2 u).
+Groups and default bounds (u/s), from the physics world's speed clamp ({0:g} u/s, a last guard above every
+honest speed): fighterPart and cutLimb (centre of mass of a ragdoll part still joined to the pelvis, or
+cut off), droppedSword (centre of mass) and other (any other body) {1:g}; heldSwordTip {2:g} (tip of a
+held sword from the hand's motion: the clamp plus the hand's 100 rad/s spin limit over a reach of about
+1.2 u). A run in which the clamp acts at all fails: each summary counts clampedRuns and speedClamps.
 A duel must be judged within the curve's duration at sword speed plus the judge wait (+0.1 s) after
 play starts; a run that overruns by 3 s is stopped and fails. A stroke that never starts play (pressed
 outside the window or on a button) is counted as notStarted, not a failure; bodies below the floor
 are counted as fellOff. Each run plays in a process of its own. Exit codes: 0 all passed, 1 a failure
-(non-finite value, speed above a bound, a duel not judged in time, a crashed run), 2 bad arguments.
+(non-finite value, speed above a bound, the speed clamp acting, a duel not judged in time, a crashed
+run), 2 bad arguments.
 )";
 
 struct Args {
@@ -63,49 +70,21 @@ bool SetBound(WildLevelSummary::Bounds& bounds, const std::string& assignment) {
     return false;
 }
 
-bool ParseInt(const char* text, long long lo, long long& out) {
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (!end || *end != '\0' || v < lo)
-        return false;
-    out = v;
-    return true;
-}
-
 bool Parse(int argc, char** argv, Args& a) {
     a.run.bounds = WildRun::DefaultBounds();
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (flag == "--verbose") {
-            a.run.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return false;
-        const char* value = argv[++i];
-        long long n = 0;
-        if (flag == "--level") {
-            a.levelNames.push_back(value);
-        } else if (flag == "--strokes" && ParseInt(value, 1, n)) {
-            a.run.strokes = static_cast<int>(n);
-        } else if (flag == "--seed" && ParseInt(value, 0, n)) {
-            a.run.seed = static_cast<uint64_t>(n);
-        } else if (flag == "--stroke" && ParseInt(value, 0, n)) {
-            a.run.onlyStroke = static_cast<int>(n);
-        } else if (flag == "--jobs" && ParseInt(value, 1, n) && n <= 64) {
-            a.run.jobs = static_cast<int>(n);
-        } else if (flag == "--seconds" && ParseInt(value, 1, n)) {
-            a.run.timeBudget = static_cast<float>(n);
-        } else if (flag == "--bound" && SetBound(a.run.bounds, value)) {
-        } else if (flag == "--assets") {
-            a.assets = value;
-        } else if (flag == "--table") {
-            a.table = value;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    ArgumentParser parser;
+    parser.Flag({"--verbose"}, a.run.verbose)
+        .Texts({"--level"}, "a level name or index", a.levelNames)
+        .Integer({"--strokes"}, 1, kMax, a.run.strokes)
+        .Integer({"--seed"}, 0, std::numeric_limits<long long>::max(), a.run.seed)
+        .Integer({"--stroke"}, 0, kMax, a.run.onlyStroke)
+        .Integer({"--jobs"}, 1, 64, a.run.jobs)
+        .Integer({"--seconds"}, 1, kMax, a.run.timeBudget)
+        .Value({"--bound"}, "GROUP=SPEED", [&a](const std::string& v) { return SetBound(a.run.bounds, v); })
+        .Text({"--assets"}, "a folder", a.assets)
+        .Text({"--table"}, "a level table name", a.table);
+    return parser.Parse(argc, argv);
 }
 
 // Level names or indices to table indices; all of them for "all" or none named.
@@ -122,7 +101,7 @@ bool ResolveLevels(const Args& a, const LevelTable& table, std::vector<int>& out
                 found = i;
         }
         long long index = -1;
-        if (found < 0 && ParseInt(name.c_str(), 0, index) && index < count)
+        if (found < 0 && ArgumentParser::ReadInteger(name, 0, count - 1, index))
             found = static_cast<int>(index);
         if (found < 0) {
             fmt::print(stderr, "strokeblade-wild: no level '{}' in the level table\n", name);
@@ -142,7 +121,10 @@ bool ResolveLevels(const Args& a, const LevelTable& table, std::vector<int>& out
 int main(int argc, char** argv) {
     Args args;
     if (!Parse(argc, argv, args)) {
-        fmt::print(stderr, "{}", kUsage);
+        const WildLevelSummary::Bounds bounds = WildRun::DefaultBounds();
+        fmt::print(stderr, fmt::runtime(kUsage), PhysicsWorld::Settings{}.maxLinearSpeed,
+                   bounds.speed[static_cast<size_t>(WildWatch::Group::FighterPart)],
+                   bounds.speed[static_cast<size_t>(WildWatch::Group::HeldSword)]);
         return 2;
     }
     Log::SetStderrLevel(LogLevel::Error);

@@ -1,17 +1,14 @@
 #include "platform/audio/AudioClipLoader.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/Background.h"
+#include "platform/JobWorker.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/audio/AudioDecoder.h"
@@ -32,65 +29,9 @@ bool ReadBytes(const std::string& file, std::vector<std::uint8_t>& out) {
     return !in.bad();
 }
 
-struct Job {
-    std::shared_ptr<AudioClipRequest> request;
-    std::string file;
-};
-
-// The worker thread, started on first use and joined at exit.
-class Worker {
-public:
-    Worker() {
-        if constexpr (Background::kThreads)
-            thread_ = std::thread([this] { Loop(); });
-    }
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void Push(Job job) {
-        if constexpr (!Background::kThreads) {
-            AudioClipLoader::Work(*job.request, job.file);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void Loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (true) {
-            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            if (stop_)
-                return;  // at exit: queued loads are dropped, nobody waits for them
-            Job job = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            AudioClipLoader::Work(*job.request, job.file);
-            job = Job();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-Worker& TheWorker() {
-    static Worker worker;
+// Clips are read and decoded on one background thread, in request order.
+JobWorker& TheWorker() {
+    static JobWorker worker;
     return worker;
 }
 
@@ -146,7 +87,7 @@ std::shared_ptr<AudioClipRequest> AudioClipLoader::LoadAsync(std::string_view pa
         request->Finish(AudioClipRequest::Status::Missing, {}, {}, {});
         return request;
     }
-    TheWorker().Push({request, std::move(*file)});
+    TheWorker().Enqueue([request, file = std::move(*file)] { AudioClipLoader::Work(*request, file); });
     return request;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,9 +66,10 @@ btVector3 FallbackInertia(float mass) {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    // Replaced whole by ResetBroadphase, so that none of its counters or tree carry over.
+    std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
     btSequentialImpulseConstraintSolver solver;
-    FixedStepWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    FixedStepWorld world{&dispatcher, broadphase.get(), &solver, &configuration};
     // Length of one internal step, for the joints' break impulses.
     float substep = 0.005f;
 };
@@ -116,6 +119,10 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
+    impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
+    // Overlapping pairs, and so contacts and islands, are taken in an order fixed by the bodies rather than
+    // by the broadphase tree's history, so the same duel plays the same however long the fighters rested.
+    impl_->world.getDispatchInfo().m_deterministicOverlappingPairs = true;
     settings_.substeps = std::max(1, settings_.substeps);
     impl_->world.setInternalTickCallback(
         [](btDynamicsWorld* w, btScalar) {
@@ -226,8 +233,55 @@ void PhysicsWorld::Remove(Rigidbody* body) {
         }
     }
     std::erase(bodies_, body);
+    std::erase_if(ignoredPairs_, [body](const auto& p) { return p.first == body || p.second == body; });
     body->world_ = nullptr;
     structureDirty_ = true;
+}
+
+void PhysicsWorld::ResetBroadphase() {
+    SyncStructure();
+    btDiscreteDynamicsWorld& world = impl_->world;
+    struct Entry {
+        btCollisionObject* object;
+        int group;
+        int mask;
+    };
+    std::vector<Entry> entries;
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    entries.reserve(static_cast<size_t>(objects.size()));
+    for (int i = 0; i < objects.size(); ++i) {
+        btBroadphaseProxy* proxy = objects[i]->getBroadphaseHandle();
+        entries.push_back({objects[i], proxy ? proxy->m_collisionFilterGroup : 0, proxy ? proxy->m_collisionFilterMask : 0});
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        world.removeCollisionObject(it->object);
+    // A fresh broadphase: the next step finds every pair anew, in the order the objects are added.
+    auto fresh = std::make_unique<btDbvtBroadphase>();
+    world.setBroadphase(fresh.get());
+    impl_->broadphase = std::move(fresh);
+    for (const Entry& e : entries) {
+        if (auto* body = btRigidBody::upcast(e.object)) {
+            world.addRigidBody(body, e.group, e.mask);
+        } else {
+            world.addCollisionObject(e.object, e.group, e.mask);
+        }
+    }
+}
+
+void PhysicsWorld::IgnoreCollision(Rigidbody* a, Rigidbody* b) {
+    if (!a || !b || a == b || a->world_ != this || b->world_ != this)
+        return;
+    ignoredPairs_.emplace_back(a, b);
+    structureDirty_ = true;
+}
+
+void PhysicsWorld::ApplyIgnoredPairs() {
+    for (const auto& [a, b] : ignoredPairs_) {
+        if (!a->body_ || !b->body_)
+            continue;
+        a->body_->setIgnoreCollisionCheck(b->body_.get(), true);
+        b->body_->setIgnoreCollisionCheck(a->body_.get(), true);
+    }
 }
 
 void PhysicsWorld::Add(Collider* collider) {
@@ -294,6 +348,7 @@ void PhysicsWorld::SyncStructure() {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
     }
+    ApplyIgnoredPairs();
     continuousBodies_.clear();
     for (Rigidbody* b : bodies_) {
         if (b->body_ && b->continuous_)
@@ -647,8 +702,10 @@ void PhysicsWorld::ApplyForces() {
             btVector3 torque = ToBt(b->torque_) + r * (local * ToBt(b->localInertia_));
             body->applyCentralForce(force);
             body->applyTorque(torque);
-            body->activate(true);
+            if (b->pushed_)
+                body->activate(true);
         }
+        b->pushed_ = false;
         b->force_ = zero;
         b->forceAcceleration_ = zero;
         b->torque_ = zero;
@@ -788,8 +845,10 @@ void PhysicsWorld::ClampVelocities() {
             continue;  // moved by its transform; its velocity only feeds the contacts
         btVector3 v = body->getLinearVelocity();
         float speed2 = v.length2();
-        if (speed2 > speedLimit * speedLimit)
+        if (speed2 > speedLimit * speedLimit) {
             body->setLinearVelocity(v * (speedLimit / std::sqrt(speed2)));
+            ++speedClampCount_;
+        }
     }
 }
 
@@ -981,6 +1040,9 @@ int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float ma
     cb.out = &raw;
     btVector3 from = ToBt(origin);
     btVector3 to = ToBt(origin + dir * maxDistance);
+    // The exact convex cast: the default approximation scatters hit points by a few hundredths of a unit
+    // where a ray grazes an edge, and the locus would follow that noise.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     impl_->world.rayTest(from, to, cb);
     for (const RawHit& r : raw) {
         Collider* c = ColliderOf(r.object, r.child);

@@ -23,17 +23,22 @@ class PhysicsWorld {
 public:
     struct Settings {
         Vec3 gravity{0.0f, -9.81f, 0.0f};
-        // Internal steps per Step: keeps thin, fast blades from passing through parts between steps.
-        int substeps = 4;
-        int solverIterations = 20;
+        // Internal steps per Step. One step of the fixed step's length: blades that move farther than half
+        // their thickness in a step are swept (Rigidbody::continuous), so thin, fast blades still report what
+        // they pass through.
+        int substeps = 1;
+        int solverIterations = 10;
+        // Penetration is resolved in a separate pass whose velocity is thrown away, so pushing a body out of
+        // another adds no energy to the simulation.
+        bool splitImpulse = true;
         // Contact points closer than this count as touching.
         float contactOffset = 0.01f;
         // Seconds a body must stay nearly still before it sleeps (process-wide in Bullet).
-        float sleepTime = 0.5f;
-        // World units per second; every body's speed is clamped to it after each internal step. The
-        // solver's error correction (a body pressed deep into another, a joint stretched by a goal out of
-        // reach) can otherwise throw a light body at hundreds of units per second.
-        float maxLinearSpeed = 40.0f;
+        float sleepTime = 0.2f;
+        // World units per second: a last guard, above every honest speed in play. A body faster than this
+        // after an internal step is slowed to it and the clamp is counted (speedClampCount), so a tool can
+        // report the solver throwing a body.
+        float maxLinearSpeed = 100.0f;
     };
 
     explicit PhysicsWorld(const Settings& settings);
@@ -56,6 +61,8 @@ public:
     void SetSubsteps(int substeps);
     void SetSolverIterations(int iterations);
     int stepCount() const { return stepCount_; }
+    // How many times a body's speed was clamped to maxLinearSpeed in this world.
+    int speedClampCount() const { return speedClampCount_; }
     // Components registered with this world (leak checks).
     int bodyCount() const { return static_cast<int>(bodies_.size()); }
     int colliderCount() const { return static_cast<int>(colliders_.size()); }
@@ -67,6 +74,14 @@ public:
     // one hit per collider. Fills hits (cleared first) and returns the count.
     int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                    std::vector<RaycastHit>& hits);
+
+    // Forgets what the broadphase learnt from the bodies' past motion (its tree, fattened bounds and cached
+    // pairs and contacts), so that the steps from here depend only on where the bodies are and how they
+    // move: a duel that starts after a longer rest then plays exactly as one that starts sooner.
+    void ResetBroadphase();
+
+    // The two bodies pass through each other from now on (either may not have joined the world yet).
+    void IgnoreCollision(Rigidbody* a, Rigidbody* b);
 
     // Takes in what was added or changed since the last step (Step does this itself).
     void SyncStructure();
@@ -96,6 +111,7 @@ private:
     void CollectContacts();
     void ClampVelocities();
     void CreateBody(Rigidbody* body);
+    void ApplyIgnoredPairs();
     void DestroyBody(Rigidbody* body);
     void RebuildShapes(Rigidbody* body);
     void AssignColliders();
@@ -120,9 +136,12 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<Joint*> joints_;
+    // Body pairs that never collide; applied to Bullet once both bodies exist.
+    std::vector<std::pair<Rigidbody*, Rigidbody*>> ignoredPairs_;
     bool structureDirty_ = false;
     bool bodiesUnsorted_ = false;
     int stepCount_ = 0;
+    int speedClampCount_ = 0;
     bool stepping_ = false;
 
     // Per-step buffers, reused.

@@ -202,7 +202,16 @@ void Rigidbody::SetAngularVelocity(const Vec3& w) {
     body_->activate(true);
 }
 
+void Rigidbody::AddHoldingAcceleration(const Vec3& acceleration) {
+    forceAcceleration_ += acceleration;
+}
+
+void Rigidbody::AddHoldingAngularAcceleration(const Vec3& angularAcceleration) {
+    torqueAcceleration_ += angularAcceleration;
+}
+
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
+    pushed_ = true;
     switch (mode) {
         case ForceMode::Force:
             force_ += force;
@@ -220,6 +229,7 @@ void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(const Vec3& torque, ForceMode mode) {
+    pushed_ = true;
     switch (mode) {
         case ForceMode::Force:
             torque_ += torque;

@@ -66,8 +66,13 @@ public:
 
     // Accumulated until the next step; Acceleration scales by the mass, angular Acceleration by the world
     // inertia tensor, so the result does not depend on either.
+    // A force wakes the body and restarts its rest timer, as every push does.
     void AddForce(const Vec3& force, ForceMode mode = ForceMode::Force);
     void AddTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
+    // An acceleration that only holds the body where it is (a muscle keeping a pose): it neither wakes a
+    // sleeping body nor keeps an awake one from coming to rest, so a body held still can fall asleep.
+    void AddHoldingAcceleration(const Vec3& acceleration);
+    void AddHoldingAngularAcceleration(const Vec3& angularAcceleration);
 
     bool IsSleeping() const;
     void WakeUp();
@@ -102,6 +107,8 @@ private:
     Vec3 forceAcceleration_{};
     Vec3 torque_{};
     Vec3 torqueAcceleration_{};
+    // Whether something other than a holding acceleration pushed the body since the last step.
+    bool pushed_ = false;
     // Velocities and impulses given before the body joined the world.
     Vec3 pendingVelocity_{};
     Vec3 pendingAngularVelocity_{};

@@ -177,6 +177,7 @@ bool GlRenderer::Init() {
     box_ = Upload(PrimitiveMesh::Box());
     sphere_ = Upload(PrimitiveMesh::Sphere());
     cylinder_ = Upload(PrimitiveMesh::Cylinder());
+    crystal_ = Upload(PrimitiveMesh::Crystal());
     quad_ = Upload(PrimitiveMesh::Quad());
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &lineVao_);
@@ -201,7 +202,7 @@ void GlRenderer::Shutdown() {
             glDeleteProgram(*p);
         *p = 0;
     }
-    for (GpuMesh* m : {&box_, &sphere_, &cylinder_, &quad_})
+    for (GpuMesh* m : {&box_, &sphere_, &cylinder_, &quad_, &crystal_})
         Release(*m);
     for (auto& [key, m] : capsules_)
         Release(m);
@@ -241,6 +242,9 @@ const GlRenderer::GpuMesh* GlRenderer::MeshFor(const MeshRenderer& r, Vec3& scal
         case PrimitiveMesh::Shape::Cylinder:
             scale = {s.x, s.y, s.x};
             return &cylinder_;
+        case PrimitiveMesh::Shape::Crystal:
+            scale = {s.x, s.y, s.x};
+            return &crystal_;
         case PrimitiveMesh::Shape::Quad:
             scale = {s.x, s.y, 1.0f};
             return &quad_;

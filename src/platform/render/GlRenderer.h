@@ -183,7 +183,7 @@ private:
     unsigned emptyVao_ = 0;
     unsigned lineVao_ = 0, lineVbo_ = 0;
     size_t lineVboCapacity_ = 0;
-    GpuMesh box_, sphere_, cylinder_, quad_;
+    GpuMesh box_, sphere_, cylinder_, quad_, crystal_;
     // Capsules by height over diameter in hundredths: each proportion is built once.
     std::map<int, GpuMesh> capsules_;
     std::map<std::uint64_t, DynamicMesh> dynamicMeshes_;

@@ -10,7 +10,8 @@ bool PrimitiveMesh::ShapeFromName(std::string_view name, Shape& shape) {
                                                                     {"sphere", Shape::Sphere},
                                                                     {"capsule", Shape::Capsule},
                                                                     {"cylinder", Shape::Cylinder},
-                                                                    {"quad", Shape::Quad}};
+                                                                    {"quad", Shape::Quad},
+                                                                    {"crystal", Shape::Crystal}};
     for (const auto& [n, s] : kNames) {
         if (n == name) {
             shape = s;
@@ -47,6 +48,38 @@ PrimitiveMesh PrimitiveMesh::Box() {
             Vec3 c = n * h;
             m.AddQuad(c - u - v, c + u - v, c + u + v, c - u + v, n);
         }
+    }
+    return m;
+}
+
+// A face of a convex shape centred on the origin: it is turned to face away from the centre.
+void PrimitiveMesh::AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c) {
+    Vec3 n = Vec3::Cross(b - a, c - a).Normalized();
+    const bool outward = Vec3::Dot(n, a + b + c) > 0.0f;
+    if (!outward)
+        n = -n;
+    auto base = static_cast<std::uint32_t>(vertices.size());
+    for (const Vec3& p : {a, outward ? b : c, outward ? c : b})
+        vertices.push_back({p, n});
+    for (std::uint32_t i = 0; i < 3; ++i)
+        indices.push_back(base + i);
+}
+
+PrimitiveMesh PrimitiveMesh::Crystal(int sides) {
+    PrimitiveMesh m;
+    sides = std::max(sides, 3);
+    const float r = 0.5f, band = 0.22f;
+    const Vec3 top{0, 0.5f, 0}, bottom{0, -0.5f, 0};
+    for (int i = 0; i < sides; ++i) {
+        float a0 = 2.0f * Mathf::Pi * static_cast<float>(i) / static_cast<float>(sides);
+        float a1 = 2.0f * Mathf::Pi * static_cast<float>(i + 1) / static_cast<float>(sides);
+        Vec3 c0{r * std::cos(a0), 0, -r * std::sin(a0)}, c1{r * std::cos(a1), 0, -r * std::sin(a1)};
+        Vec3 lo0 = c0 + Vec3{0, -band, 0}, lo1 = c1 + Vec3{0, -band, 0};
+        Vec3 hi0 = c0 + Vec3{0, band, 0}, hi1 = c1 + Vec3{0, band, 0};
+        Vec3 mid = ((c0 + c1) * 0.5f).Normalized();
+        m.AddQuad(lo0, lo1, hi1, hi0, mid);
+        m.AddTriangle(hi0, hi1, top);
+        m.AddTriangle(lo1, lo0, bottom);
     }
     return m;
 }

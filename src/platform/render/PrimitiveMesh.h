@@ -17,12 +17,12 @@ struct MeshVertex {
 // given relative to its diameter). Triangles wind so that cross(b - a, c - a) points out of the surface.
 class PrimitiveMesh {
 public:
-    enum class Shape { Box, Sphere, Capsule, Cylinder, Quad };
+    enum class Shape { Box, Sphere, Capsule, Cylinder, Quad, Crystal };
 
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
 
-    // The shape named "box", "sphere", "capsule", "cylinder" or "quad"; false for any other name.
+    // The shape named "box", "sphere", "capsule", "cylinder", "quad" or "crystal"; false for any other name.
     static bool ShapeFromName(std::string_view name, Shape& shape);
     static PrimitiveMesh Box();
     static PrimitiveMesh Sphere(int segments = 24, int rings = 16);
@@ -31,8 +31,12 @@ public:
     static PrimitiveMesh Cylinder(int segments = 24);
     // In the x-y plane, facing -z (toward a camera on the negative z side).
     static PrimitiveMesh Quad();
+    // A gem along y, diameter 1 and height 1: a prism of `sides` flat faces with a pointed tip at each end,
+    // every face flat-shaded so the facets catch the light.
+    static PrimitiveMesh Crystal(int sides = 6);
 
 private:
+    void AddTriangle(const Vec3& a, const Vec3& b, const Vec3& c);
     void AddQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal);
     // Rings of a surface of revolution about y: radius and height per ring, normals from the profile.
     void AddRevolution(const std::vector<float>& radius, const std::vector<float>& height,

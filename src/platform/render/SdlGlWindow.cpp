@@ -18,7 +18,16 @@
 #include "platform/web/BrowserPage.h"
 #endif
 
+// g++ names an address-sanitizer build with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define STROKEBLADE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STROKEBLADE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(STROKEBLADE_ADDRESS_SANITIZER)
 // Sanitizer builds keep every shared library loaded: the leak checker reports the GL driver's own
 // allocations as leaks from an unknown module once the driver is unloaded, and no suppression can name them.
 // With the driver still mapped its globals are scanned and its memory reads as reachable.

@@ -28,26 +28,43 @@ Vec2 SdlInput::FingerPixels(float x, float y) const {
 }
 
 void SdlInput::BeginPoll(WindowEvents& events) {
-    if (releasePending_) {
-        events.pointerDown = false;
-        releasePending_ = false;
+    // Waiting moves apply at once; the first waiting press or release ends this poll's share.
+    edgeThisPoll_ = false;
+    while (!pendingEdges_.empty() && !edgeThisPoll_) {
+        const PointerEdge next = pendingEdges_.front();
+        pendingEdges_.pop_front();
+        edgeThisPoll_ = next.down != events.pointerDown;
+        events.pointerDown = next.down;
+        events.pointerPosition = next.position;
     }
-    pressedThisPoll_ = false;
 }
 
 void SdlInput::Press(WindowEvents& events, Vec2 position) {
-    events.pointerDown = true;
-    events.pointerPosition = position;
-    pressedThisPoll_ = true;
+    Edge(events, true, position);
 }
 
 void SdlInput::Release(WindowEvents& events, Vec2 position) {
-    events.pointerPosition = position;
-    if (pressedThisPoll_) {
-        releasePending_ = true;
-    } else {
-        events.pointerDown = false;
+    Edge(events, false, position);
+}
+
+void SdlInput::Edge(WindowEvents& events, bool down, Vec2 position) {
+    if (edgeThisPoll_ || !pendingEdges_.empty()) {
+        pendingEdges_.push_back({down, position});
+        return;
     }
+    events.pointerDown = down;
+    events.pointerPosition = position;
+    edgeThisPoll_ = true;
+}
+
+// A move after this poll's press or release belongs after it: it waits, so the edge keeps its own position.
+void SdlInput::Move(WindowEvents& events, Vec2 position) {
+    if (!pendingEdges_.empty())
+        pendingEdges_.back().position = position;
+    else if (edgeThisPoll_)
+        pendingEdges_.push_back({events.pointerDown, position});
+    else
+        events.pointerPosition = position;
 }
 
 // The later of two opposite edges in one poll is the state the app is left in.
@@ -87,6 +104,10 @@ bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
         case SDL_APP_DIDENTERFOREGROUND:
             SetFocus(events, true);
             break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                events.backPressed = true;
+            break;
         // Mouse events that SDL makes up from touches are skipped: the finger events carry them.
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
@@ -100,7 +121,7 @@ bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID)
-                events.pointerPosition = MousePixels(e.motion.x, e.motion.y);
+                Move(events, MousePixels(e.motion.x, e.motion.y));
             break;
         case SDL_FINGERDOWN:
             if (touchFinger_ < 0) {
@@ -110,7 +131,7 @@ bool SdlInput::Handle(const SDL_Event& e, WindowEvents& events) {
             break;
         case SDL_FINGERMOTION:
             if (touchFinger_ == static_cast<long long>(e.tfinger.fingerId)) {
-                events.pointerPosition = FingerPixels(e.tfinger.x, e.tfinger.y);
+                Move(events, FingerPixels(e.tfinger.x, e.tfinger.y));
             }
             break;
         case SDL_FINGERUP:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+
 #include "platform/IWindow.h"
 #include "platform/Vec2.h"
 
@@ -7,8 +9,10 @@ union SDL_Event;
 struct SDL_WindowEvent;
 
 // Turns SDL events into the app loop's WindowEvents: the left mouse button or the first finger is the
-// pointer, in drawable pixels from the bottom left; focus, size and quit become flags. A press and release
-// within one poll are reported over two polls so the press is never lost.
+// pointer, in drawable pixels from the bottom left; focus, size and quit become flags. The pointer changes
+// state at most once per poll: further presses and releases of the same poll wait for the next polls, one
+// per poll, so no press or release is ever lost (a quick click, or a release followed at once by a press
+// elsewhere, as when a stroke ends and a button is pressed within one frame).
 class SdlInput {
 public:
     // The window in points and its drawable area in pixels (they differ on high-density screens).
@@ -27,12 +31,20 @@ private:
     static void SetFocus(WindowEvents& events, bool focused);
     void Press(WindowEvents& events, Vec2 position);
     void Release(WindowEvents& events, Vec2 position);
+    // A press (down) or release at position: applied now when it is this poll's first, else queued.
+    void Edge(WindowEvents& events, bool down, Vec2 position);
+    // The pointer moved: the position of the latest state, applied or queued (after an edge of this poll).
+    void Move(WindowEvents& events, Vec2 position);
     Vec2 MousePixels(int x, int y) const;
     Vec2 FingerPixels(float x, float y) const;
 
     int windowWidth_ = 0, windowHeight_ = 0;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     long long touchFinger_ = -1;
-    bool pressedThisPoll_ = false;
-    bool releasePending_ = false;
+    struct PointerEdge {
+        bool down;
+        Vec2 position;
+    };
+    bool edgeThisPoll_ = false;
+    std::deque<PointerEdge> pendingEdges_;
 };

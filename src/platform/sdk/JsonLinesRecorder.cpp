@@ -2,12 +2,13 @@
 
 #include <filesystem>
 
-#include "platform/Log.h"
 #include "platform/Time.h"
 
 JsonLinesRecorder::JsonLinesRecorder(std::string fileName) {
-    if (!fileName.empty())
-        filePath_ = (std::filesystem::path(Application::persistentDataPath()) / fileName).string();
+    if (fileName.empty())
+        return;
+    filePath_ = (std::filesystem::path(Application::persistentDataPath()) / fileName).string();
+    out_ = std::make_unique<LineAppender>(filePath_, "JsonLinesRecorder");
 }
 
 void JsonLinesRecorder::Record(Json line) {
@@ -15,20 +16,8 @@ void JsonLinesRecorder::Record(Json line) {
     stamped["time"] = Clock::UnixSecondsPrecise();
     for (auto it = line.begin(); it != line.end(); ++it)
         stamped[it.key()] = it.value();
-    if (!filePath_.empty() && !openFailed_) {
-        if (!out_.is_open()) {
-            std::error_code ec;
-            std::filesystem::create_directories(std::filesystem::path(filePath_).parent_path(), ec);
-            out_.open(filePath_, std::ios::binary | std::ios::app);
-        }
-        if (out_) {
-            out_ << JsonUtility::Dump(stamped, false) << '\n';
-            out_.flush();
-        } else {
-            openFailed_ = true;
-            Log::Error("JsonLinesRecorder: cannot open " + filePath_ + " for appending");
-        }
-    }
+    if (out_)
+        out_->Append(JsonUtility::Dump(stamped, false));
     lines_.push_back(std::move(stamped));
     if (lines_.size() > kKeptLines)
         lines_.pop_front();

@@ -2,16 +2,17 @@
 
 #include <cstddef>
 #include <deque>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/Json.h"
+#include "platform/LineAppender.h"
 
 // Appends one JSON object per line to a file, each stamped with the wall-clock time:
 //   {"time":1766430000.125,"sdk":"attribution","call":"trackAdRevenue",...}
 // The local SDK stand-ins record what the game hands them this way, so a developer can read it. The last
-// lines are also kept in memory (for tests). A file that cannot be opened is logged once; recording goes on
-// in memory.
+// lines are also kept in memory (for tests). A line that cannot be appended is logged once and written with
+// the next one; recording goes on in memory.
 class JsonLinesRecorder {
 public:
     static constexpr std::size_t kKeptLines = 256;
@@ -25,7 +26,6 @@ public:
 
 private:
     std::string filePath_;
-    std::ofstream out_;
-    bool openFailed_ = false;
+    std::unique_ptr<LineAppender> out_;
     std::deque<Json> lines_;
 };

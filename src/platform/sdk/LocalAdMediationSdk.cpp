@@ -180,6 +180,14 @@ void LocalAdMediationSdk::HideBanner(const std::string& adUnitId) {
         it->second.visible = false;
 }
 
+void LocalAdMediationSdk::ClickBanner(const std::string& adUnitId) {
+    auto it = banners_.find(adUnitId);
+    if (it == banners_.end() || !it->second.visible)
+        return;
+    ++it->second.clicks;
+    Log::Info("LocalAdMediationSdk: banner " + adUnitId + " clicked");
+}
+
 const LocalAdMediationSdk::Banner* LocalAdMediationSdk::FindBanner(const std::string& adUnitId) const {
     auto it = banners_.find(adUnitId);
     return it == banners_.end() ? nullptr : &it->second;

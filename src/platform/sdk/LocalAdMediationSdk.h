@@ -83,6 +83,7 @@ public:
         BannerPosition position = BannerPosition::BottomCenter;
         Color background{0.0f, 0.0f, 0.0f, 0.0f};
         bool visible = false;
+        int clicks = 0;
     };
 
     LocalAdMediationSdk();
@@ -108,6 +109,8 @@ public:
     void SetBannerBackgroundColor(const std::string& adUnitId, Color color) override;
     void ShowBanner(const std::string& adUnitId) override;
     void HideBanner(const std::string& adUnitId) override;
+    // The player tapped the visible banner (a real banner would open its advertiser's page).
+    void ClickBanner(const std::string& adUnitId);
 
     void ShowMediationDebugger() override;
     bool MediationDebuggerOpen() const { return debuggerOpen_; }

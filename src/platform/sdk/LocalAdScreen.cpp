@@ -18,6 +18,7 @@
 #include "platform/sdk/SdkRegistry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GraphicRaycaster.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -25,18 +26,21 @@
 
 namespace {
 
-// Two canvases: the banner under the game's canvas and the advertisement screen above it. The screen's
-// panel is a raycast target over the whole screen, so a press anywhere lands on it and goes no further.
+// Two canvases: the banner over the game's canvases and the advertisement screen above it. The screen's
+// panel is a raycast target over the whole screen, so a press anywhere lands on it and goes no further; the
+// banner's bar takes the presses on it the same way.
 const char* kUiTemplate = R"({
   "name": "LocalAdUi",
   "children": [
     { "name": "BannerCanvas", "components": [
-        { "type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5 } ],
+        { "type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5 },
+        { "type": "GraphicRaycaster" } ],
       "children": [
         { "name": "Bar", "active": false, "components": [
             { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0],
               "sizeDelta": [0, 56] },
-            { "type": "Image", "sprite": "White", "color": [1, 1, 1, 0.8], "raycastTarget": false } ],
+            { "type": "Image", "sprite": "White", "color": [1, 1, 1, 0.8] },
+            { "type": "Button" } ],
           "children": [
             { "name": "Label", "components": [
                 { "type": "RectTransform", "stretch": true, "sizeDelta": [0, 0] },
@@ -170,10 +174,17 @@ void LocalAdScreen::Build() {
     GameObject* ui = Templates::Instantiate(*tpl, transform(), "LocalAdScreen");
     if (!ui)
         return;
-    if (Canvas* screenCanvas = LocalUiLookup::Find<Canvas>(ui, "ScreenCanvas"))
-        screenCanvas->sortingOrder = sortingOrder;
-    if (Canvas* bannerCanvas = LocalUiLookup::Find<Canvas>(ui, "BannerCanvas"))
-        bannerCanvas->sortingOrder = kBannerSortingOrder;
+    // The hit tests take the sorting orders too, so the screen goes before the banner and both before the
+    // game.
+    auto order = [ui](const char* name, int sortingOrder) {
+        if (Canvas* canvas = LocalUiLookup::Find<Canvas>(ui, name)) {
+            canvas->sortingOrder = sortingOrder;
+            if (GraphicRaycaster* r = canvas->GetComponent<GraphicRaycaster>())
+                r->RefreshPriority();
+        }
+    };
+    order("ScreenCanvas", sortingOrder);
+    order("BannerCanvas", kBannerSortingOrder);
     GameObject* view = LocalUiLookup::Object(ui, "ScreenCanvas/View");
     GameObject* bar = LocalUiLookup::Object(ui, "BannerCanvas/Bar");
     screenRoot_ = view;
@@ -192,6 +203,13 @@ void LocalAdScreen::Build() {
     GameObject* debuggerObject = GameObject::Create("MediationDebugger", transform());
     debugger_ = debuggerObject->AddComponent<LocalMediationDebugger>();
     debugger_.Get()->OnCreated();
+    if (Button* bannerButton = bar ? bar->GetComponent<Button>() : nullptr) {
+        Ref<LocalAdScreen> self(this);
+        bannerButton->AddListener([self] {
+            if (LocalAdScreen* s = self.Get())
+                s->OnClickBanner();
+        });
+    }
     if (closeButton_) {
         Ref<LocalAdScreen> self(this);
         closeButton_->AddListener([self] {
@@ -298,6 +316,11 @@ void LocalAdScreen::ShowBanner(LocalAdMediationSdk* sdk) {
         r->pivot = {0.5f, edge};
     }
     LocalUiLookup::SetText(bannerText_, "Ad banner · " + sdk->settings().networkName);
+}
+
+void LocalAdScreen::OnClickBanner() {
+    if (LocalAdMediationSdk* sdk = Sdk())
+        sdk->ClickBanner(bannerAdUnitId);
 }
 
 void LocalAdScreen::OnClickClose() {

@@ -16,7 +16,8 @@ class Text;
 // canvases: an opaque panel (it takes every pointer press, so nothing reaches the game while it is up), a
 // title with the kind of advertisement, a coloured placeholder creative with the network's name, the
 // countdown ("Reward in 3" / "Close in 3") and, once the stand-in offers it, a close button that closes the
-// advertisement. It also draws the banner the stand-in reports visible, under the game's own canvas, and the
+// advertisement. It also draws the banner the stand-in reports visible, over the game's canvases (a tap on it
+// goes to the stand-in, never to the game), and the
 // stand-in's diagnostics screen while it is open (LocalMediationDebugger, above the debug menu).
 //
 // It finds the stand-in through SdkRegistry::AdMediation(); with any other SDK it draws nothing. When it is
@@ -27,8 +28,9 @@ class LocalAdScreen : public Component {
 public:
     // Above every game canvas; the game's emergency button sorts above it.
     static constexpr int kScreenSortingOrder = 8000;
-    // Below the game's own canvas, so the game's buttons stay visible over the banner.
-    static constexpr int kBannerSortingOrder = -100;
+    // Over the game's canvases, as a phone's banner view lies over the game, and below the advertisement
+    // screen. It takes the taps on it, so nothing under it reaches the game.
+    static constexpr int kBannerSortingOrder = 7000;
 
     // Scene values: the banner's ad unit id (empty: no banner is drawn) and the screen's sorting order.
     std::string bannerAdUnitId;
@@ -47,6 +49,8 @@ public:
     // What is on screen, for the owner and tests.
     bool ScreenShown() const;
     bool BannerShown() const;
+    // The banner's bar (none before it is built); its rectangle is where the game must put nothing.
+    Image* BannerImage() const { return bannerImage_; }
     const std::string& TitleText() const;
     const std::string& KindText() const;
     // The countdown while it runs; empty once the close button is up.
@@ -71,6 +75,7 @@ private:
     void SetCountdown(bool rewarded, int seconds);
     void SetKind(bool rewarded, bool rewardEarned);
     void OnClickClose();
+    void OnClickBanner();
 
     Ref<GameObject> screenRoot_;
     Ref<LocalMediationDebugger> debugger_;

@@ -1,6 +1,7 @@
 #include "platform/sdk/LocalAnalyticsSdk.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/Background.h"
 #include "platform/Json.h"
@@ -29,7 +30,8 @@ const char* IAnalyticsSdk::StatusName(DependencyStatus status) {
     return "UnavailableOther";
 }
 
-LocalAnalyticsSdk::LocalAnalyticsSdk(std::string filePath) : filePath_(std::move(filePath)) {}
+LocalAnalyticsSdk::LocalAnalyticsSdk(std::string filePath)
+    : filePath_(std::move(filePath)), out_(filePath_, "LocalAnalyticsSdk") {}
 
 LocalAnalyticsSdk::~LocalAnalyticsSdk() {
     if (check_.valid())
@@ -78,16 +80,7 @@ void LocalAnalyticsSdk::WaitForCheck() {
 }
 
 void LocalAnalyticsSdk::WriteLine(const std::string& line) {
-    if (!out_.is_open()) {
-        out_.open(filePath_, std::ios::binary | std::ios::app);
-        if (!out_) {
-            Log::Error("LocalAnalyticsSdk: cannot open " + filePath_ + " for appending");
-            out_ = std::ofstream();
-            return;
-        }
-    }
-    out_ << line << '\n';
-    out_.flush();
+    out_.Append(line);
 }
 
 namespace {

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
 
+#include "platform/LineAppender.h"
 #include "platform/sdk/IAnalyticsSdk.h"
 
 // The analytics SDK of a machine without one: every event and user property becomes one JSON line appended
 // to a file in the data folder, so a developer can read exactly what the game reports:
 //   {"time":1766430000.125,"event":"level_start","parameters":{"total_play_time":12.5}}
 //   {"time":1766430000.125,"userProperty":"test_group_1","value":"EquipOnGet_on"}
-// The dependency check runs on a worker thread: it creates the folder and opens the file for appending.
+// The dependency check runs on a worker thread: it creates the folder and opens the file for appending. A line
+// that cannot be appended (a full disk) is logged once and written with the next event.
 class LocalAnalyticsSdk : public IAnalyticsSdk {
 public:
     static constexpr const char* kDefaultFileName = "analytics_events.jsonl";
@@ -38,7 +39,7 @@ private:
     void WriteLine(const std::string& line);
 
     std::string filePath_;
-    std::ofstream out_;
+    LineAppender out_;
     std::future<DependencyStatus> check_;
     std::function<void(DependencyStatus)> onCheckComplete_;
 };

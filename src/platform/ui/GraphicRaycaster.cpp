@@ -32,6 +32,11 @@ void GraphicRaycaster::OnCreated() {
     EventSystem::Current().AddRaycaster(this);
 }
 
+void GraphicRaycaster::RefreshPriority() {
+    EventSystem::Current().RemoveRaycaster(this);
+    OnCreated();
+}
+
 void GraphicRaycaster::OnDestroy() {
     EventSystem::Current().RemoveRaycaster(this);
 }

@@ -27,6 +27,8 @@ public:
     // Registers with EventSystem::Current() (objects built in code call it after adding the canvas).
     void OnCreated() override;
     void OnDestroy() override;
+    // Reads the canvas's sorting order again (a canvas built in code whose order is set after creation).
+    void RefreshPriority();
 
 private:
     bool HitsGraphic(const Canvas& canvas, const Graphic& g, Vec2 screen, float& distance, Vec3& world) const;

@@ -34,6 +34,12 @@ void Image::SetNativeSize() {
 }
 
 void Image::PopulateMesh(const Rect& rect, UiVertexList& out) const {
+    const size_t begin = out.size();
+    PopulateShape(rect, out);
+    AddEffects(out, begin);
+}
+
+void Image::PopulateShape(const Rect& rect, UiVertexList& out) const {
     if (type == Type::Sliced && sprite && sprite->HasBorder()) {
         Sliced(rect, out);
     } else if (type == Type::Filled) {
@@ -83,8 +89,21 @@ void Image::Sliced(const Rect& rect, UiVertexList& out) const {
     const float ys[4] = {rect.yMin(), rect.yMin() + bb, rect.yMax() - bt, rect.yMax()};
     float du = (s.u1 - s.u0) / std::max(s.size.x, 1.0f);
     float dv = (s.v1 - s.v0) / std::max(s.size.y, 1.0f);
-    const float us[4] = {s.u0, s.u0 + s.borderLeft * du, s.u1 - s.borderRight * du, s.u1};
-    const float vs[4] = {s.v0, s.v0 + s.borderBottom * dv, s.v1 - s.borderTop * dv, s.v1};
+    float us[4] = {s.u0, s.u0 + s.borderLeft * du, s.u1 - s.borderRight * du, s.u1};
+    float vs[4] = {s.v0, s.v0 + s.borderBottom * dv, s.v1 - s.borderTop * dv, s.v1};
+    // A middle band drawn far smaller than the sprite's would be minified on its own and sample a blurred
+    // mip level (a thin line sticking out at a pill's rounded ends). It takes no more of the sprite's band
+    // than the borders' pixel density gives it room for; the band is the same all along, so it looks alike.
+    auto narrow = [](float& lo, float& hi, float drawn, float texelsPerUnit, float texel) {
+        const float room = drawn * texelsPerUnit * texel;
+        if (room >= hi - lo)
+            return;
+        const float centre = (lo + hi) * 0.5f;
+        lo = centre - room * 0.5f;
+        hi = centre + room * 0.5f;
+    };
+    narrow(us[1], us[2], xs[2] - xs[1], (pixelsPerUnit > 0.0f ? pixelsPerUnit : 1.0f) / sx, du);
+    narrow(vs[1], vs[2], ys[2] - ys[1], (pixelsPerUnit > 0.0f ? pixelsPerUnit : 1.0f) / sy, dv);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x)
             Quad(out, xs[x], ys[y], xs[x + 1], ys[y + 1], us[x], vs[y], us[x + 1], vs[y + 1], color);

@@ -34,6 +34,7 @@ public:
     void OnCreated() override;
 
 private:
+    void PopulateShape(const Rect& rect, UiVertexList& out) const;
     void Simple(const Rect& rect, UiVertexList& out) const;
     void Sliced(const Rect& rect, UiVertexList& out) const;
     void Filled(const Rect& rect, UiVertexList& out) const;

@@ -2,6 +2,7 @@
 
 #include "platform/FieldReader.h"
 #include "platform/GameObject.h"
+#include "platform/Time.h"
 #include "platform/ui/Canvas.h"
 
 namespace {
@@ -89,7 +90,38 @@ void RectTransform::SetSizeWithCurrentAnchors(Vec2 size) {
     sizeDelta = size - Mul(parentSize, anchorMax - anchorMin);
 }
 
+void RectTransform::Take(const Placement& p) {
+    anchorMin = p.anchorMin;
+    anchorMax = p.anchorMax;
+    pivot = p.pivot;
+    anchoredPosition = p.anchoredPosition;
+    sizeDelta = p.sizeDelta;
+}
+
+void RectTransform::SetLandscapePlacement(const Placement& p) {
+    if (!landscapeNow_) {
+        other_ = p;
+        return;
+    }
+    if (!other_)
+        other_ = Current();  // what it had was the portrait placement
+    Take(p);
+}
+
+void RectTransform::FollowOrientation() {
+    if (!other_)
+        return;
+    const bool landscape = Screen::width() > Screen::height();
+    if (landscape == landscapeNow_)
+        return;
+    const Placement now = Current();
+    Take(*other_);
+    other_ = now;
+    landscapeNow_ = landscape;
+}
+
 void RectTransform::ApplyLayout() {
+    FollowOrientation();
     Transform* t = transform();
     const RectTransform* parent = parentRect();
     if (!t || !parent)
@@ -98,26 +130,38 @@ void RectTransform::ApplyLayout() {
     t->SetLocalPosition({p.x, p.y, t->localPosition().z});
 }
 
-void RectTransform::Configure(FieldReader& fields) {
+void RectTransform::ReadPlacement(FieldReader& fields, Placement& p) {
     if (fields.Has("stretch")) {
         bool stretch = false;
         fields.Read("stretch", stretch);
         if (stretch) {
-            anchorMin = {0, 0};
-            anchorMax = {1, 1};
-            sizeDelta = {0, 0};
+            p.anchorMin = {0, 0};
+            p.anchorMax = {1, 1};
+            p.sizeDelta = {0, 0};
         }
     }
     if (fields.Has("anchors")) {
         Vec2 a;
         fields.Read("anchors", a);
-        anchorMin = anchorMax = a;
+        p.anchorMin = p.anchorMax = a;
     }
-    fields.Read("anchorMin", anchorMin);
-    fields.Read("anchorMax", anchorMax);
-    fields.Read("pivot", pivot);
-    fields.Read("anchoredPosition", anchoredPosition);
-    fields.Read("sizeDelta", sizeDelta);
+    fields.Read("anchorMin", p.anchorMin);
+    fields.Read("anchorMax", p.anchorMax);
+    fields.Read("pivot", p.pivot);
+    fields.Read("anchoredPosition", p.anchoredPosition);
+    fields.Read("sizeDelta", p.sizeDelta);
+}
+
+void RectTransform::Configure(FieldReader& fields) {
+    Placement portrait = Current();
+    ReadPlacement(fields, portrait);
+    Take(portrait);
+    if (fields.Has("landscape")) {
+        Placement landscape = portrait;
+        FieldReader nested = fields.Nested("landscape");
+        ReadPlacement(nested, landscape);
+        SetLandscapePlacement(landscape);
+    }
     if (fields.Has("anchoredZ")) {
         float z = 0.0f;
         fields.Read("anchoredZ", z);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/Component.h"
 #include "platform/Vec2.h"
 #include "platform/Vec3.h"
@@ -10,8 +12,16 @@
 // its pivot (0..1 of its own size) sits at anchoredPosition from the anchors' point at the pivot's fractions.
 // The layout writes x and y of the object's local position; z, rotation and scale stay the object's own, so
 // elements can turn and scale (the selection wheel turns its items).
+//
+// An element may have a second placement for landscape screens (wider than tall): while the screen is
+// landscape the layout uses it, and the fields above hold it; on a portrait screen they hold the first one
+// again. Code that moves such an element moves it in the current orientation only.
 class RectTransform : public Component {
 public:
+    struct Placement {
+        Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    };
+
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -38,14 +48,29 @@ public:
     // The parent element's rectangle transform; none at the top of a canvas or outside one.
     RectTransform* parentRect() const;
 
-    // Writes the local position from the anchors and the parent's rectangle.
+    // Writes the local position from the anchors and the parent's rectangle (after taking the placement of
+    // the screen's orientation).
     void ApplyLayout();
 
+    void SetLandscapePlacement(const Placement& p);
+    bool HasLandscapePlacement() const { return other_.has_value(); }
+    // Takes the placement for the screen's current orientation.
+    void FollowOrientation();
+
     // Fields: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta (each [x, y]); "anchors": [x, y] sets
-    // both anchors to one point and "stretch": true sets them to the parent's corners.
+    // both anchors to one point and "stretch": true sets them to the parent's corners. "landscape": an
+    // object with the same fields for landscape screens; what it leaves out stays as in portrait.
     void Configure(FieldReader& fields) override;
 
 private:
+    Placement Current() const { return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}; }
+    void Take(const Placement& p);
+    static void ReadPlacement(FieldReader& fields, Placement& p);
+
+    // The placement of the other orientation, for elements that have two.
+    std::optional<Placement> other_;
+    bool landscapeNow_ = false;
+
     // The reference point of the anchors in the parent's own space.
     Vec2 AnchorPoint(const RectTransform* parent) const;
 };

@@ -30,7 +30,9 @@ Vec2 Text::PreferredSize() const {
 }
 
 void Text::PopulateMesh(const Rect& rect, UiVertexList& out) const {
+    const size_t begin = out.size();
     TextLayout::Build(font(), text, settings(), rect, color, lines_, out);
+    AddEffects(out, begin);
 }
 
 void Text::Configure(FieldReader& fields) {

@@ -155,6 +155,12 @@ std::vector<SpriteDef> SpriteDefs() {
          },
          0},
         {"Lock", Lock, 0},
+        {"Cross",
+         [](Vec2 p) {
+             return Coverage(
+                 std::min(Capsule(p, {32, 32}, {96, 96}, 10), Capsule(p, {32, 96}, {96, 32}, 10)));
+         },
+         0},
     };
 }
 
