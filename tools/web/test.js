@@ -182,11 +182,11 @@ async function main() {
         const from = page.lines.length;
         await b.touchStroke(page, toCss(attempt.points, scale));
         // A won level offers its reward before it ends: the player says "No, thanks" (the button below the
-        // offer) until the level line comes.
+        // offer, 79 % of the way down a 390x844 screen) until the level line comes.
         const end = Date.now() + 600000;
         while (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l)) && Date.now() < end) {
           await b.sleep(3000);
-          if (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l))) await b.tap(page, WIDTH / 2, HEIGHT * 0.86);
+          if (!page.lines.slice(from).some((l) => LEVEL_LINE.test(l))) await b.tap(page, WIDTH / 2, HEIGHT * 0.79);
         }
         const line = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 1000, 'the level line', from);
         const link = await b.evaluate(page, 'document.getElementById("share").dataset.link || ""');
