@@ -11,6 +11,7 @@
 
 #include "fighters/Level.h"
 #include "game/CommandLine.h"
+#include "game/DuelCode.h"
 #include "game/GameHost.h"
 #include "game/LevelEditor.h"
 #include "game/LevelSimulator.h"
@@ -23,6 +24,7 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Resources.h"
 #include "platform/Scene.h"
+#include "platform/Sharing.h"
 #include "platform/Time.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/SdlGlWindow.h"
@@ -77,11 +79,13 @@ std::optional<std::vector<Vec2>> LoadStroke(const std::string& source, int width
     return points;
 }
 
-std::unique_ptr<IWindow> MakeWindow(const CommandLine& cmd) {
+// A played-back duel keeps the window size it was recorded at: the stroke's pixels mean the same there.
+std::unique_ptr<IWindow> MakeWindow(const CommandLine& cmd, bool fixedSize = false) {
     if (cmd.headless)
         return std::make_unique<NullWindow>();
     SdlGlWindow::Options windowOptions;
     windowOptions.offscreenWhenNoDisplay = !cmd.screenshotPath.empty();
+    windowOptions.resizable = !fixedSize;
     return std::make_unique<SdlGlWindow>(windowOptions);
 }
 
@@ -104,6 +108,72 @@ std::optional<std::string> MakeReplayDataDir(std::string& error) {
     return dir.string();
 }
 
+// The replay to play: from --replay (a file that cannot be read ends the run) or --duel (a code that cannot
+// be read is reported to the player, and the game starts as usual). False when the run should end with 2.
+bool LoadReplay(const CommandLine& cmd, std::optional<Replay>& replay) {
+    std::string error;
+    if (!cmd.replayPath.empty()) {
+        replay = Replay::LoadFile(cmd.replayPath, error);
+        if (!replay) {
+            fmt::print(stderr, "strokeblade: --replay {}\n", error);
+            return false;
+        }
+    } else if (!cmd.duelCode.empty()) {
+        replay = DuelCode::Decode(cmd.duelCode, error);
+        if (!replay) {
+            Log::Error("Shared duel: " + error);
+            Sharing::Notice("This duel link cannot be played (" + error + "). Here is the game instead.");
+        }
+    }
+    return true;
+}
+
+// The option a replay came from, for its messages.
+std::string ReplaySource(const CommandLine& cmd) {
+    return cmd.replayPath.empty() ? std::string("--duel") : "--replay " + cmd.replayPath;
+}
+
+// Prints the shared duel code of a replay file (--duel-code).
+int PrintDuelCode(const std::string& path) {
+    std::string error;
+    std::optional<Replay> replay = Replay::LoadFile(path, error);
+    if (!replay) {
+        fmt::print(stderr, "strokeblade: --duel-code {}\n", error);
+        return 2;
+    }
+    fmt::print("{}\n", DuelCode::Encode(*replay));
+    return 0;
+}
+
+// Everything a run's loop uses. It lives on the heap, not on main's stack: where the platform drives the loop
+// itself, App::Run does not return and main's frame is unwound while the loop goes on.
+struct Session {
+    std::optional<ReplayPlayer> replay;
+    std::string replayDataDir;
+    GameHost host;
+    std::unique_ptr<PointerDriver> driver;
+    std::unique_ptr<ReplayRecorder> recorder;
+    std::unique_ptr<App> app;
+    int levelsLeft = -1;
+
+    int Run(CommandLine& cmd);
+    void OnLevelFinished(Main& main);
+};
+
+void Session::OnLevelFinished(Main& main) {
+    PrintLevelLine(main);
+    if (recorder) {
+        recorder->OnLevelFinished(main);
+        if (Sharing::CanShareDuels() && recorder->hasLast())
+            Sharing::OfferDuel(DuelCode::Encode(recorder->last()));
+    }
+    if (replay && replay->replay().outcome != LevelSimulator::OutcomeName(main.lastOutcome())) {
+        Log::Warning("Replay: the recorded outcome was " + replay->replay().outcome);
+    }
+    if (levelsLeft > 0 && --levelsLeft == 0)
+        app->RequestQuit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,103 +188,102 @@ int main(int argc, char** argv) {
         fmt::print("{}", CommandLine::Usage());
         return 0;
     }
-    std::optional<ReplayPlayer> replay;
-    std::string replayDataDir;
-    if (!cmd->replayPath.empty()) {
-        std::optional<Replay> r = Replay::LoadFile(cmd->replayPath, error);
-        if (!r) {
-            fmt::print(stderr, "strokeblade: --replay {}\n", error);
-            return 2;
-        }
-        cmd->width = r->width;
-        cmd->height = r->height;
-        cmd->seed = r->seed;
-        cmd->seedGiven = true;
-        cmd->levels = 1;
+    if (!cmd->duelCodeOf.empty())
+        return PrintDuelCode(cmd->duelCodeOf);
+    auto* session = new Session;
+    const int code = session->Run(*cmd);
+    delete session;
+    return code;
+}
+
+int Session::Run(CommandLine& cmd) {
+    std::optional<Replay> loaded;
+    if (!LoadReplay(cmd, loaded))
+        return 2;
+    if (loaded) {
+        cmd.width = loaded->width;
+        cmd.height = loaded->height;
+        cmd.seed = loaded->seed;
+        cmd.seedGiven = true;
+        cmd.levels = 1;
+        std::string error;
         std::optional<std::string> dir = MakeReplayDataDir(error);
         if (!dir) {
-            fmt::print(stderr, "strokeblade: --replay {}: {}\n", cmd->replayPath, error);
+            fmt::print(stderr, "strokeblade: {}: {}\n", ReplaySource(cmd), error);
             return 2;
         }
         replayDataDir = *dir;
-        cmd->dataDir = replayDataDir;
-        replay.emplace(std::move(*r));
-        if (cmd->frameRate > 0.0)
-            replay->SetFrameRate(cmd->frameRate);
+        cmd.dataDir = replayDataDir;
+        replay.emplace(std::move(*loaded));
+        if (cmd.frameRate > 0.0)
+            replay->SetFrameRate(cmd.frameRate);
     }
-    if (!cmd->assetsDir.empty())
-        Resources::SetRoot(cmd->assetsDir);
-    if (!cmd->editLevel.empty() || !cmd->newLevel.empty())
-        return LevelEditor::RunFromCommandLine(*cmd, [&] { return MakeWindow(*cmd); });
-    if (!cmd->dataDir.empty())
-        Application::SetPersistentDataPath(cmd->dataDir);
+    if (!cmd.assetsDir.empty())
+        Resources::SetRoot(cmd.assetsDir);
+    if (!cmd.editLevel.empty() || !cmd.newLevel.empty())
+        return LevelEditor::RunFromCommandLine(cmd, [&] { return MakeWindow(cmd); });
+    if (!cmd.dataDir.empty())
+        Application::SetPersistentDataPath(cmd.dataDir);
     Log::SetLogFile(Application::persistentDataPath() + "/strokeblade.log");
     PlayerPrefs::Open(Application::persistentDataPath());
     if (replay)
         replay->PrepareStore();
     // Every install draws its own A/B groups and sounds; --seed (tests, headless runs) repeats a run exactly.
-    if (!cmd->seedGiven) {
-        cmd->seed = Random::EntropySeed();
-        Log::Infof("Random numbers seeded from the system's entropy with {} (--seed {} repeats this run)", cmd->seed,
-                   cmd->seed);
+    if (!cmd.seedGiven) {
+        cmd.seed = Random::EntropySeed();
+        Log::Infof("Random numbers seeded from the system's entropy with {} (--seed {} repeats this run)", cmd.seed,
+                   cmd.seed);
     }
-    Random::Seed(cmd->seed);
+    Random::Seed(cmd.seed);
     RegisterRenderComponents();
 
     AppOptions options;
-    options.headless = cmd->headless;
-    options.frames = cmd->frames;
-    options.width = cmd->width;
-    options.height = cmd->height;
-    options.screenshotPath = cmd->screenshotPath;
-    if (cmd->frameRate > 0.0)
-        options.headlessFrameTime = static_cast<float>(1.0 / cmd->frameRate);
-    GameHost host;
-    host.skipRewardOffers = cmd->headless;
-    host.endStuckAds = cmd->headless;
-    host.stopOnLevelLoadFailure = cmd->headless;
-    std::unique_ptr<PointerDriver> driver;
-    if (!cmd->stroke.empty() && !replay) {
-        std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd->stroke, cmd->width, cmd->height);
+    options.headless = cmd.headless;
+    options.frames = cmd.frames;
+    options.width = cmd.width;
+    options.height = cmd.height;
+    options.screenshotPath = cmd.screenshotPath;
+    if (cmd.frameRate > 0.0)
+        options.headlessFrameTime = static_cast<float>(1.0 / cmd.frameRate);
+    // Nobody answers a reward offer in a headless run, and a played-back duel holds no answers: both pass
+    // offers by as declined and end a stuck advertisement themselves.
+    host.skipRewardOffers = cmd.headless || replay.has_value();
+    host.endStuckAds = cmd.headless || replay.has_value();
+    host.stopOnLevelLoadFailure = cmd.headless;
+    if (!cmd.stroke.empty() && !replay) {
+        std::optional<std::vector<Vec2>> stroke = LoadStroke(cmd.stroke, cmd.width, cmd.height);
         if (!stroke)
             return 2;
         driver = std::make_unique<PointerDriver>(std::move(*stroke));
-        options.pointerScript = [&](int, bool& down, Vec2& pos) {
+        options.pointerScript = [this](int, bool& down, Vec2& pos) {
             if (host.main())
                 driver->Step(*host.main(), down, pos);
         };
     }
     if (replay) {
-        options.pointerScript = [&](int frame, bool& down, Vec2& pos) { replay->Pointer(frame, down, pos); };
-        options.frameTimeScript = [&](int frame) { return replay->FrameTime(frame); };
+        // The recorded level starts where it started when recorded: its first frame, its fixed-step clock.
+        options.pointerScript = [this](int frame, bool& down, Vec2& pos) {
+            if (replay->Begin(host.main(), frame))
+                app->SetAccumulator(replay->replay().accumulator);
+            replay->Pointer(frame, down, pos);
+        };
+        options.frameTimeScript = [this](int frame) { return replay->FrameTime(frame); };
     }
-    std::unique_ptr<ReplayRecorder> recorder;
-    App* appPtr = nullptr;
-    if (!cmd->recordDir.empty()) {
-        recorder = std::make_unique<ReplayRecorder>(cmd->recordDir, cmd->seed, cmd->width, cmd->height);
-        options.frameObserver = [&](int, float dt, bool down, Vec2 pos) {
-            if (host.main() && appPtr)
-                recorder->OnFrame(*host.main(), appPtr->accumulator(), dt, down, pos);
+    // Levels are recorded into --record's folder, or kept in memory to be shared where that is offered.
+    const bool shareDuels = Sharing::CanShareDuels() && !replay;
+    if (!cmd.recordDir.empty() || shareDuels) {
+        recorder = std::make_unique<ReplayRecorder>(cmd.recordDir, cmd.seed, cmd.width, cmd.height);
+        options.frameObserver = [this](int, float dt, bool down, Vec2 pos) {
+            if (host.main() && app)
+                recorder->OnFrame(*host.main(), app->accumulator(), dt, down, pos);
         };
     }
-    App app(options, MakeWindow(*cmd));
-    appPtr = &app;
-    if (replay)
-        app.SetAccumulator(replay->replay().accumulator);
-    int levelsLeft = cmd->levels;
-    host.onLevelFinished = [&](Main& main, bool) {
-        PrintLevelLine(main);
-        if (recorder)
-            recorder->OnLevelFinished(main);
-        if (replay && replay->replay().outcome != LevelSimulator::OutcomeName(main.lastOutcome())) {
-            Log::Warning("Replay: the recorded outcome was " + replay->replay().outcome);
-        }
-        if (levelsLeft > 0 && --levelsLeft == 0)
-            app.RequestQuit();
-    };
-    int code = app.Run(host);
-    if (cmd->stats)
-        PrintFrameStats(app.window());
+    app = std::make_unique<App>(options, MakeWindow(cmd, replay.has_value()));
+    levelsLeft = cmd.levels;
+    host.onLevelFinished = [this](Main& main, bool) { OnLevelFinished(main); };
+    int code = app->Run(host);
+    if (cmd.stats)
+        PrintFrameStats(app->window());
     // Scenes go before the process's static objects, which their components may still call.
     App::Routines().StopAll();
     SceneManager::Reset();

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/CharConv.h"
+
 namespace {
 
 // Decimals for which halfway values are detected exactly.
@@ -55,7 +57,7 @@ std::string CurveFormat::Default(float value) {
 
     // Shortest round-trip digits in scientific form: "-d.ddde+XX".
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific);
+    auto result = CharConv::ToCharsScientific(buffer, buffer + sizeof(buffer), value);
     std::string sci(buffer, result.ptr);
     std::string sign;
     if (sci[0] == '-') {

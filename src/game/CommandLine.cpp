@@ -1,8 +1,5 @@
 #include "game/CommandLine.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "platform/ArgumentParser.h"
 
 namespace {
@@ -12,9 +9,9 @@ constexpr double kMinFrameRate = 10.0;
 constexpr double kMaxFrameRate = 1000.0;
 
 bool ParseFrameRate(const std::string& s, double& out) {
-    const char* end = s.data() + s.size();
-    auto [ptr, ec] = std::from_chars(s.data(), end, out, std::chars_format::fixed);
-    return ec == std::errc() && ptr == end && out >= kMinFrameRate && out <= kMaxFrameRate;
+    if (s.find_first_of("eE") != std::string::npos)
+        return false;
+    return ArgumentParser::ReadNumber(s, kMinFrameRate, kMaxFrameRate, out);
 }
 
 bool ParseSize(const std::string& s, int& w, int& h) {
@@ -50,6 +47,9 @@ std::string CommandLine::Usage() {
            "                        none, chest, head, low, rising, falling, arc, zigzag\n"
            "  --record DIR          write each level played as a replay file into DIR\n"
            "  --replay FILE         play a replay file back (saved progress is not touched)\n"
+           "  --duel CODE           play a shared duel code back (a code that cannot be played starts the\n"
+           "                        game)\n"
+           "  --duel-code FILE      print the shared duel code of a replay file\n"
            "  --stats               print the median CPU time of a rendered frame at exit, with its draw\n"
            "                        calls, GL state changes and triangles\n"
            "  --edit-level NAME     open level NAME in the level editor (draw, preview and save the enemy's stroke)\n"
@@ -85,6 +85,14 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         .Text({"--assets"}, "a folder", c.assetsDir)
         .Text({"--record"}, "a folder", c.recordDir)
         .Text({"--replay"}, "a replay file", c.replayPath)
+        // A link's fragment, handed on as it came: one the game cannot play is told to the player, who then
+        // gets the game.
+        .Value({"--duel"}, "a shared duel code",
+               [&c](const std::string& v) {
+                   c.duelCode = v;
+                   return true;
+               })
+        .Text({"--duel-code"}, "a replay file", c.duelCodeOf)
         .Text({"--stroke"}, "a stroke file or shape name", c.stroke)
         .Text({"--screenshot"}, "a file name", c.screenshotPath)
         .Text({"--edit-level"}, "a level name", c.editLevel)
@@ -98,6 +106,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
     if (!c.newLevel.empty() && c.fromLevel.empty()) {
         error = "--new-level needs --from TEMPLATE";
+        return std::nullopt;
+    }
+    if (!c.replayPath.empty() && !c.duelCode.empty()) {
+        error = "--replay and --duel cannot be used together";
         return std::nullopt;
     }
     if (!c.newLevel.empty() && !c.editLevel.empty()) {

@@ -20,6 +20,8 @@ struct CommandLine {
     std::string stroke;      // a stroke file or a built-in shape name, drawn at every level
     std::string recordDir;   // write each level played as a replay file here
     std::string replayPath;  // play this replay file back
+    std::string duelCode;    // play this shared duel code back (a link's fragment); a bad one starts the game
+    std::string duelCodeOf;  // print the shared duel code of this replay file and exit
     // Frames per second of a headless run or a replay (frames of 1/frameRate s); 0 keeps the default: 60
     // headless, a replay's own recorded frame times.
     double frameRate = 0.0;

@@ -135,8 +135,8 @@ void ReplayRecorder::OnFrame(const Main& main, float accumulator, float dt, bool
         current_.levelIndex = main.levelIndex();
         current_.swordName = main.saveData().UsingSwordName();
         current_.bladeMaterialName = main.saveData().UsingBladeMaterialName();
-        current_.width = width_;
-        current_.height = height_;
+        current_.width = Screen::width() > 0 ? Screen::width() : width_;
+        current_.height = Screen::height() > 0 ? Screen::height() : height_;
         current_.seed = seed_;
         current_.accumulator = accumulator;
     }
@@ -148,7 +148,10 @@ std::string ReplayRecorder::OnLevelFinished(const Main& main) {
     if (!recording_)
         return "";
     recording_ = false;
+    hasLast_ = true;
     current_.outcome = LevelSimulator::OutcomeName(main.lastOutcome());
+    if (folder_.empty())
+        return "";
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     // Named by start time and a count, so a folder lists its replays in the order they were played.
@@ -164,6 +167,18 @@ std::string ReplayRecorder::OnLevelFinished(const Main& main) {
     }
     Log::Info("Replay: " + path);
     return path;
+}
+
+bool ReplayPlayer::Begin(const Main* main, int frame) {
+    if (!seeking_)
+        return false;
+    if (!(main && main->level() && main->state() == Main::State::Drawing)) {
+        levelStart_ = -1;
+        return false;
+    }
+    seeking_ = false;
+    levelStart_ = frame;
+    return true;
 }
 
 PointerTrack ReplayPlayer::Track(const Replay& replay) {
@@ -184,7 +199,8 @@ void ReplayPlayer::SetFrameRate(double hz) {
 }
 
 void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) {
-    if (frameTime_ > 0.0f) {
+    frame = LevelFrame(frame);
+    if (frameTime_ > 0.0f && frame >= 0) {
         // The frames' summed lengths, as the game clock adds them up.
         track_.Read(static_cast<double>(frame) * static_cast<double>(frameTime_), down, position);
         return;
@@ -200,6 +216,7 @@ void ReplayPlayer::Pointer(int frame, bool& down, Vec2& position) {
 float ReplayPlayer::FrameTime(int frame) const {
     if (frameTime_ > 0.0f)
         return frameTime_;
+    frame = LevelFrame(frame);
     if (frame >= 0 && static_cast<size_t>(frame) < replay_.frames.size())
         return replay_.frames[static_cast<size_t>(frame)].dt;
     return 1.0f / 60.0f;

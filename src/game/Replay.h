@@ -40,7 +40,8 @@ struct Replay {
     bool SaveFile(const std::string& path, std::string& error) const;
 };
 
-// Records every level played into a folder, one replay file per level.
+// Records every level played into a folder, one replay file per level; with no folder the last level's
+// replay is only kept. The window size recorded is the screen's when the level starts.
 class ReplayRecorder {
 public:
     ReplayRecorder(std::string folder, unsigned seed, int width, int height)
@@ -48,8 +49,12 @@ public:
 
     // At the start of each frame, before its fixed steps (App's frame observer).
     void OnFrame(const Main& main, float accumulator, float dt, bool pointerDown, Vec2 position);
-    // When the level ends; writes its file. Returns the path written, or "" (logged) when it could not be.
+    // When the level ends; writes its file. Returns the path written, or "" (when there is no folder, or
+    // logged when it could not be written).
     std::string OnLevelFinished(const Main& main);
+    // Whether a level has finished since recording began, and its replay.
+    bool hasLast() const { return hasLast_; }
+    const Replay& last() const { return current_; }
 
 private:
     std::string folder_;
@@ -57,6 +62,7 @@ private:
     int width_;
     int height_;
     bool recording_ = false;
+    bool hasLast_ = false;
     int written_ = 0;
     int levelsSeen_ = -1;
     Replay current_;
@@ -68,9 +74,14 @@ class ReplayPlayer {
 public:
     explicit ReplayPlayer(Replay replay) : replay_(std::move(replay)) {}
     const Replay& replay() const { return replay_; }
+    // At the start of each frame: finds the level's first frame, the first to begin with the level drawing
+    // (where the recorder began), however many frames loading took here. True on that frame. Until it is
+    // called, the run's first frame is the level's.
+    bool Begin(const Main* main, int frame);
     // Plays at frames of 1 / hz seconds instead of the recorded frame times.
     void SetFrameRate(double hz);
-    // Pointer for frame (relative to the level's first frame, which is the run's first frame).
+    // Pointer and frame time for a frame of the run: the recorded ones from the level's first frame on;
+    // before it the pointer is up and frames have a nominal length (1 / hz with a frame rate set).
     void Pointer(int frame, bool& down, Vec2& position);
     float FrameTime(int frame) const;
     // Writes the level index and equipment into the preference store, so the run starts on that level.
@@ -80,7 +91,11 @@ public:
     static PointerTrack Track(const Replay& replay);
 
 private:
+    int LevelFrame(int frame) const { return levelStart_ < 0 ? -1 : frame - levelStart_; }
+
     Replay replay_;
+    int levelStart_ = 0;
+    bool seeking_ = true;
     float frameTime_ = 0.0f;  // 0: the recorded frame times
     PointerTrack track_;
 };

@@ -1,6 +1,13 @@
 #include "platform/App.h"
 
+#include <algorithm>
 #include <chrono>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+#include "platform/web/BrowserPage.h"
+#endif
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
@@ -43,14 +50,37 @@ int App::Run(IGameHost& host) {
         current_ = nullptr;
         return 1;
     }
-    Screen::Set(window_->width(), window_->height(), Screen::dpi());
+    Screen::Set(window_->width(), window_->height(), ScreenDpi());
     if (!host.Start()) {
         Log::Error("App: the game did not start");
         current_ = nullptr;
         return 1;
     }
-    while (!quit_ && (options_.frames < 0 || frame_ < options_.frames))
-        RunFrame(host);
+    host_ = &host;
+#if defined(__EMSCRIPTEN__)
+    // The browser calls each frame; this call does not return (the stack stays as it is, and so do the
+    // caller's objects), and the page is told once the loop has ended.
+    emscripten_set_main_loop_arg(&App::BrowserFrame, this, 0, 1);
+#endif
+    while (!Done())
+        Step(host);
+    return Finish(host);
+}
+
+#if defined(__EMSCRIPTEN__)
+void App::BrowserFrame(void* app) {
+    App& self = *static_cast<App*>(app);
+    if (!self.Done()) {
+        self.Step(*self.host_);
+        return;
+    }
+    emscripten_cancel_main_loop();
+    self.Finish(*self.host_);
+    BrowserPage::ProgramEnded();
+}
+#endif
+
+int App::Finish(IGameHost& host) {
     int code = exitCode_;
     if (!options_.screenshotPath.empty() && !window_->Screenshot(options_.screenshotPath)) {
         if (window_->headless())
@@ -61,8 +91,23 @@ int App::Run(IGameHost& host) {
     // The audio output is the process's, not this loop's: it is not left held after a run that ended paused.
     if (paused_)
         AudioSuspend::Resume();
+    host_ = nullptr;
     current_ = nullptr;
     return code;
+}
+
+float App::ScreenDpi() const {
+    float dpi = window_->dpi();
+    return dpi > 0.0f ? dpi : Screen::dpi();
+}
+
+void App::SetBackground(bool background) {
+    if (!host_)
+        return;
+    if (background && !paused_)
+        Pause(*host_);
+    else if (!background && paused_)
+        Resume(*host_);
 }
 
 void App::Pause(IGameHost& host) {
@@ -76,6 +121,7 @@ void App::Resume(IGameHost& host) {
     paused_ = false;
     // The paused span is no frame time: the next frame is measured from a fresh start.
     lastTicks_ = 0;
+    lastStepTicks_ = 0;
     AudioSuspend::Resume();
     host.OnApplicationPause(false);
 }
@@ -95,6 +141,26 @@ void App::PollWindow() {
     ++polls_;
 }
 
+void App::Step(IGameHost& host) {
+    if (!options_.frameTimeScript || window_->headless()) {
+        RunFrame(host);
+        return;
+    }
+    const unsigned long long now = NowMicros();
+    if (lastStepTicks_ != 0)
+        scriptedLag_ += std::min(0.25, static_cast<double>(now - lastStepTicks_) * 1e-6);
+    lastStepTicks_ = now;
+    for (int n = 1;; ++n) {
+        scriptedLag_ -= options_.frameTimeScript(frame_);
+        const bool draw = scriptedLag_ <= 0.0 || n >= kMaxCatchUpFrames;
+        RunFrame(host, draw);
+        if (draw || paused_ || Done())
+            break;
+    }
+    if (scriptedLag_ < 0.0 || paused_)
+        scriptedLag_ = 0.0;
+}
+
 // A frame longer than Time::maximumDeltaTime runs only that much game time (a few fixed steps), so one
 // stall cannot make the simulation race to catch up; the game then runs slower than the wall clock.
 void App::CountCappedFrame(float frameTime) {
@@ -107,7 +173,7 @@ void App::CountCappedFrame(float frameTime) {
     }
 }
 
-void App::RunFrame(IGameHost& host) {
+void App::RunFrame(IGameHost& host, bool draw) {
     PollWindow();
     if (events_.quit) {
         quit_ = true;
@@ -115,7 +181,7 @@ void App::RunFrame(IGameHost& host) {
     }
     HandleFocus(host, events_);
     if (events_.width > 0 && events_.height > 0)
-        Screen::Set(events_.width, events_.height, Screen::dpi());
+        Screen::Set(events_.width, events_.height, ScreenDpi());
     if (paused_) {
         window_->Idle(options_.pausedWaitMilliseconds);
         return;
@@ -138,7 +204,8 @@ void App::RunFrame(IGameHost& host) {
     EventSystem::Current().Process(events_.pointerDown, events_.pointerPosition);
     host.Update(Time::deltaTime());
     Routines().Step(Time::deltaTime());
-    window_->Present();
+    if (draw)
+        window_->Present();
     SceneManager::FlushDestroyed();
     ++frame_;
 }

@@ -57,6 +57,9 @@ public:
     // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
     int Run(IGameHost& host);
     void RequestQuit() { quit_ = true; }
+    // The platform's own word that the app went to the background or came back (a browser page hidden or
+    // shown), acted on at once rather than at the next poll: no frame may come while the page is hidden.
+    void SetBackground(bool background);
     // Ends the run after this frame with exitCode as the process's (a failure the run cannot get past).
     void RequestQuit(int exitCode) {
         quit_ = true;
@@ -79,17 +82,33 @@ public:
     static RoutineScheduler& Routines();
 
 private:
-    void RunFrame(IGameHost& host);
+    // One drawn frame. With scripted frame times (a replay) in a window, as many game frames as keep the
+    // scripted clock up with the wall clock, at most kMaxCatchUpFrames, only the last of them drawn: a
+    // replay keeps its pace where drawing is slow, and every game frame still runs with its own time.
+    void Step(IGameHost& host);
+    void RunFrame(IGameHost& host, bool draw = true);
+    static constexpr int kMaxCatchUpFrames = 12;
+    // Whether the loop should stop: quit asked for or the frame count reached.
+    bool Done() const { return quit_ || (options_.frames >= 0 && frame_ >= options_.frames); }
+    // After the last frame: the screenshot, the host's quit and the audio output let go. The exit code.
+    int Finish(IGameHost& host);
+#if defined(__EMSCRIPTEN__)
+    // One frame of the browser's animation loop.
+    static void BrowserFrame(void* app);
+#endif
     void CountCappedFrame(float frameTime);
     void PollWindow();
     void HandleFocus(IGameHost& host, const WindowEvents& ev);
     void Pause(IGameHost& host);
     void Resume(IGameHost& host);
     float FrameTime();
+    // The window's density when it knows it, else the one already set.
+    float ScreenDpi() const;
 
     AppOptions options_;
     std::unique_ptr<IWindow> window_;
     WindowEvents events_;
+    IGameHost* host_ = nullptr;  // while Run runs
     float accumulator_ = 0.0f;
     int cappedFrames_ = 0;
     int frame_ = 0;
@@ -98,5 +117,7 @@ private:
     int exitCode_ = 0;
     bool paused_ = false;
     unsigned long long lastTicks_ = 0;
+    unsigned long long lastStepTicks_ = 0;
+    double scriptedLag_ = 0.0;  // wall-clock seconds the scripted frames are behind
     static App* current_;
 };

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/CharConv.h"
+
 std::string ArgumentParser::Problem::Message() const {
     switch (kind) {
         case Kind::None:
@@ -32,7 +34,7 @@ bool ArgumentParser::ReadInteger(const std::string& text, long long lo, long lon
 bool ArgumentParser::ReadNumber(const std::string& text, double lo, double hi, double& out) {
     const char* end = text.data() + text.size();
     double d = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), end, d);
+    auto [ptr, ec] = CharConv::FromChars(text.data(), end, d);
     if (ec != std::errc() || ptr != end || !std::isfinite(d) || d < lo || d > hi)
         return false;
     out = d;

@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/BrowserPage.h"
+#endif
+
 namespace {
 
 struct FaultHook {
@@ -63,6 +67,12 @@ bool WriteAll(int fd, std::string_view data) {
 
 // Makes the rename itself durable; a folder that cannot be synced is not an error for the caller.
 void SyncFolderOf(const std::string& path) {
+#if defined(__EMSCRIPTEN__)
+    // In the browser the durable copy is IndexedDB: the saves folder is pushed there after every write.
+    (void)path;
+    BrowserPage::SyncStorage();
+    return;
+#endif
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty())
         folder = ".";

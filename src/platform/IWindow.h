@@ -37,6 +37,8 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual bool headless() const = 0;
+    // Dots per inch of the screen the window is on, or 0 when the window cannot tell.
+    virtual float dpi() const { return 0.0f; }
 };
 
 // No window, no drawing: for headless runs, tests, simulation and balancing.

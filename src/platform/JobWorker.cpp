@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/Background.h"
+
 JobWorker::~JobWorker() {
     {
         std::lock_guard lock(mutex_);
@@ -13,6 +15,10 @@ JobWorker::~JobWorker() {
 }
 
 void JobWorker::Enqueue(Job job) {
+    if constexpr (!Background::kThreads) {
+        job();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));

@@ -9,6 +9,8 @@
 // One background thread that runs queued jobs one at a time, in the order they were queued. The thread starts
 // with the first job. Destroying the worker lets the job in hand finish, drops the jobs still queued (nobody
 // waits for them at exit) and joins the thread.
+// Where the platform has no threads (Background::kThreads is false) each job runs at once on the caller's
+// thread instead, before Enqueue returns; callers that poll for the job's result see it one frame sooner.
 class JobWorker {
 public:
     using Job = std::function<void()>;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/CharConv.h"
+
 namespace {
 
 // Collects the parser's message; every other event is accepted and dropped.
@@ -125,9 +127,9 @@ double ShortestDouble(float v) {
     if (!std::isfinite(v))
         return v;
     char buffer[32];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+    auto written = CharConv::ToCharsScientific(buffer, buffer + sizeof buffer, v);
     double out = v;
-    std::from_chars(buffer, written.ptr, out);
+    CharConv::FromChars(buffer, written.ptr, out);
     return out;
 }
 

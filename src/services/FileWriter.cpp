@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/AtomicFile.h"
+#include "platform/Background.h"
 #include "platform/Log.h"
 
 namespace Oxnar {
@@ -35,7 +36,7 @@ void FileWriter::SaveAsync(const std::string& path, std::vector<std::uint8_t> by
 
 void FileWriter::StartFront() {
     Item& item = queue_.front();
-    running_ = std::async(std::launch::async, WriteItem, item.path, std::move(item.bytes));
+    running_ = Background::Run(WriteItem, item.path, std::move(item.bytes));
 }
 
 void FileWriter::Poll() {

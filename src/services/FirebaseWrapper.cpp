@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/AtomicFile.h"
+#include "platform/CharConv.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
 #include "platform/sdk/LocalAnalyticsSdk.h"
@@ -344,7 +345,7 @@ bool FirebaseWrapper::GetConfig(const std::string& key, int& value) const {
         return false;
     const std::string& s = it->second.stringValue;
     std::int64_t parsed = 0;
-    if (!AllDigits(s) || std::from_chars(s.data(), s.data() + s.size(), parsed).ec != std::errc())
+    if (!AllDigits(s) || CharConv::FromChars(s.data(), s.data() + s.size(), parsed).ec != std::errc())
         parsed = 0;
     value = static_cast<int>(static_cast<std::int32_t>(parsed));
     return true;
@@ -356,7 +357,7 @@ bool FirebaseWrapper::GetConfig(const std::string& key, float& value) const {
         return false;
     const std::string& s = it->second.stringValue;
     float parsed = 0.0f;
-    if (!AllDigits(s) || std::from_chars(s.data(), s.data() + s.size(), parsed).ec != std::errc())
+    if (!AllDigits(s) || CharConv::FromChars(s.data(), s.data() + s.size(), parsed).ec != std::errc())
         parsed = 0.0f;
     value = parsed;
     return true;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/CharConv.h"
 #include "platform/Time.h"
 #include "services/SystemService.h"
 
@@ -29,7 +30,7 @@ std::optional<T> ReadNumber(std::string_view text) {
             return std::nullopt;
     }
     T value{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, ec] = CharConv::FromChars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size())
         return std::nullopt;
     return value;

@@ -118,6 +118,36 @@ TEST(HeadlessRun, SameStrokeSameOutputAndAReplayRepeatsTheDuel) {
     }
 }
 
+TEST(HeadlessRun, ASharedDuelCodeRepeatsTheDuelAndABadOneStartsTheGame) {
+    TempDir data, records;
+    RunResult a = RunGame("--headless --levels 1 --stroke head --window 390x844 --record " + records.str() +
+                          " --data-dir " + data.str());
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    std::vector<std::string> lines = LevelLines(a.output);
+    ASSERT_EQ(lines.size(), 1u) << a.output;
+    std::string replay = std::filesystem::directory_iterator(records.path())->path().string();
+    RunResult code = RunGame("--duel-code " + replay);
+    ASSERT_EQ(code.exitCode, 0) << code.output;
+    std::string text = code.output.substr(0, code.output.find('\n'));
+    RunResult played = RunGame("--headless --duel " + text);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_EQ(LevelLines(played.output), lines);
+    // A code the game cannot read: the reason, then the game itself (with the player's progress).
+    for (const std::string& bad :
+         std::vector<std::string>{"AAAA", "not-a-code", text.substr(0, text.size() / 2)}) {
+        RunResult r = RunGame("--headless --frames 30 --duel " + bad + " --data-dir " + data.str());
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("This duel link cannot be played (duel code: "), std::string::npos)
+            << r.output;
+    }
+    // A good code with nowhere to play it ends the run as a replay file does.
+    RunResult nowhere =
+        RunBinary("TMPDIR=" + data.str() + "/missing " + STROKEBLADE_BINARY + " --headless --duel " + text);
+    EXPECT_EQ(nowhere.exitCode, 2) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("strokeblade: --duel: no temporary folder"), std::string::npos)
+        << nowhere.output;
+}
+
 TEST(HeadlessRun, ASecondInstanceOnTheDataFolderSaysSoAndSavesNothing) {
     TempDir data;
     PreferenceStore first;  // the instance that is already running

@@ -1,8 +1,5 @@
 #include "platform/audio/AudioDevice.h"
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/audio/AlExt.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "platform/audio/AudioSuspend.h"
 
-#include <AL/alc.h>
-#include <AL/alext.h>
-
 #include <cstdint>
 
 #include "platform/Log.h"
+#include "platform/audio/AlExt.h"
 #include "platform/audio/AudioDevice.h"
+
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/BrowserPage.h"
+#endif
 
 namespace {
 
@@ -22,15 +24,23 @@ SuspendState& State() {
 
 using DeviceCall = void(ALC_APIENTRY*)(ALCdevice*);
 
+#if !defined(__EMSCRIPTEN__)
 ALCdevice* CurrentDevice() {
     ALCcontext* context = alcGetCurrentContext();
     return context ? alcGetContextsDevice(context) : nullptr;
 }
+#endif
 
-// Calls one of the device-pausing entry points on the current device; false when there is none.
-bool CallOnDevice(const char* function) {
+// Holds or lets go of the open output device; false when there is none to hold.
+bool SetDeviceHeld(bool held) {
     if (!AudioDevice::IsOpen() || AudioDevice::output() == AudioDevice::Output::Loopback)
         return false;
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's OpenAL has no device pausing: the page's Web Audio context is held instead.
+    BrowserPage::SetAudioRunning(!held);
+    return true;
+#else
+    const char* function = held ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
     ALCdevice* device = CurrentDevice();
     if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_pause_device"))
         return false;
@@ -40,6 +50,7 @@ bool CallOnDevice(const char* function) {
     alcGetError(device);
     call(device);
     return alcGetError(device) == ALC_NO_ERROR;
+#endif
 }
 
 }  // namespace
@@ -48,7 +59,7 @@ bool AudioSuspend::Suspend() {
     SuspendState& s = State();
     if (s.suspended)
         return true;
-    if (!CallOnDevice("alcDevicePauseSOFT"))
+    if (!SetDeviceHeld(true))
         return false;
     s.suspended = true;
     s.generation = AudioDevice::generation();
@@ -63,7 +74,7 @@ void AudioSuspend::Resume() {
     // A device opened since then was never held.
     if (s.generation != AudioDevice::generation())
         return;
-    if (!CallOnDevice("alcDeviceResumeSOFT"))
+    if (!SetDeviceHeld(false))
         Log::Warning("Audio: the output could not be resumed");
 }
 

@@ -14,6 +14,10 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/BrowserPage.h"
+#endif
+
 // g++ names an address-sanitizer build with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
 #define STROKEBLADE_ADDRESS_SANITIZER 1
@@ -60,7 +64,12 @@ const char* GlString(GLenum name) {
 
 SdlGlWindow::SdlGlWindow() : SdlGlWindow(Options{}) {}
 
-SdlGlWindow::SdlGlWindow(Options options) : options_(options) {}
+SdlGlWindow::SdlGlWindow(Options options) : options_(options) {
+#if defined(__EMSCRIPTEN__)
+    // WebGL 2 is OpenGL ES 3.0.
+    options_.openGlEs = true;
+#endif
+}
 
 SdlGlWindow::~SdlGlWindow() {
     Close();
@@ -103,6 +112,12 @@ bool SdlGlWindow::CreateContext(int width, int height, const std::string& title)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
+#if defined(__EMSCRIPTEN__)
+    // A resizable canvas follows its CSS size (the whole page) in device pixels, through resizes and
+    // turns of the phone. A fixed one keeps exactly the pixels asked for; the page's CSS scales it to fit.
+    if (!options_.resizable)
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI);
+#endif
     window_ =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
@@ -200,6 +215,11 @@ void SdlGlWindow::Present() {
 void SdlGlWindow::Idle(int waitMilliseconds) {
     if (!window_)
         return;
+#if defined(__EMSCRIPTEN__)
+    // The browser calls each frame; a hidden page gets none. Waiting here would only block the page.
+    (void)waitMilliseconds;
+    return;
+#endif
     const Uint64 now = SDL_GetTicks64();
     const bool visible = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
     if (visible && now - lastIdlePresentTicks_ >= kIdlePresentIntervalMs) {
@@ -210,6 +230,15 @@ void SdlGlWindow::Idle(int waitMilliseconds) {
     }
     if (waitMilliseconds > 0)
         SDL_WaitEventTimeout(nullptr, waitMilliseconds);
+}
+
+float SdlGlWindow::dpi() const {
+#if defined(__EMSCRIPTEN__)
+    // A CSS pixel is the browser's density-independent unit; on phones that is 160 dots per inch.
+    return 160.0f * BrowserPage::DevicePixelRatio();
+#else
+    return 0.0f;
+#endif
 }
 
 bool SdlGlWindow::Screenshot(const std::string& path) {

@@ -41,6 +41,7 @@ public:
     int width() const override { return drawableWidth_; }
     int height() const override { return drawableHeight_; }
     bool headless() const override { return false; }
+    float dpi() const override;
 
     // Whether the window is SDL's offscreen surface rather than one on a display.
     bool offscreen() const { return offscreen_; }

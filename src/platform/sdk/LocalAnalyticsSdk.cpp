@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Background.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
@@ -54,7 +55,7 @@ void LocalAnalyticsSdk::CheckDependenciesAsync(std::function<void(DependencyStat
     if (check_.valid())
         throw std::logic_error("LocalAnalyticsSdk: a dependency check is already running");
     onCheckComplete_ = std::move(onComplete);
-    check_ = std::async(std::launch::async, CheckFile, filePath_);
+    check_ = Background::Run(CheckFile, filePath_);
 }
 
 void LocalAnalyticsSdk::Poll() {

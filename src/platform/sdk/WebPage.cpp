@@ -10,6 +10,10 @@
 
 #include "platform/Log.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/BrowserPage.h"
+#endif
+
 extern char** environ;
 
 namespace {
@@ -58,6 +62,12 @@ bool WebPage::Open(const std::string& url) {
         Log::Error("WebPage: refused to open an address that is not http(s)");
         return false;
     }
+#if defined(__EMSCRIPTEN__)
+    // In the browser build the page itself opens it, in a new tab.
+    BrowserPage::OpenUrl(url);
+    Log::Info("WebPage: opening " + url);
+    return true;
+#else
     std::string program = OpenerProgram();
     std::string argument = url;
     std::vector<char*> argv{program.data(), argument.data(), nullptr};
@@ -71,4 +81,5 @@ bool WebPage::Open(const std::string& url) {
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
     Log::Info("WebPage: opening " + url);
     return true;
+#endif
 }
