@@ -11,7 +11,7 @@
 // 6. a duel recorded by the desktop game (--record) plays back in the page; a malformed link gets a notice and
 //    the normal game;
 // 7. turned to landscape, the canvas follows.
-// Lines across the builds are reported, not compared (see levelOf).
+// Lines across the builds are compared exactly and reported in figures.acrossBuilds.
 // Prints "N passed, N failed" last; exits 1 on any failure. Figures go to SHOTS_DIR/figures.json.
 const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
@@ -31,14 +31,11 @@ const WIDTH = 390;
 const HEIGHT = 844;
 const SHAPES = ['chest', 'head', 'low', 'rising', 'falling', 'arc', 'zigzag'];
 const LEVEL_LINE = /^\{"index":\d+,"name":.*"outcome":/;
-// Which level a level line is of. The page and the desktop game are the same code, but their maths libraries
-// round sin, cos, atan2, acos, exp and pow differently in the last bit, and a duel magnifies that: the same
-// inputs can end differently in the two builds. So a duel is compared exactly within the page (its own link
-// played back), and across the builds its level is checked and its line reported (figures.acrossBuilds).
-const levelOf = (line) => {
-  const j = JSON.parse(line);
-  return `${j.index} ${j.name}`;
-};
+// A duel is compared exactly within the page (its own link played back) and
+// across the builds (the desktop game playing the page's link, the page playing a desktop recording): the duel
+// follows the fixed steps alone, so the same inputs give the same line. The two builds' maths libraries round
+// sin, cos, atan2, acos, exp and pow their own way in the last bit; should that ever tip a duel, this check says
+// so (the lines are also reported in figures.acrossBuilds).
 const figures = { acrossBuilds: [] };
 const results = [];
 
@@ -192,7 +189,7 @@ async function main() {
         const link = await b.evaluate(page, 'document.getElementById("share").dataset.link || ""');
         assert(link.includes('#duel='), 'no share link after the level');
         const desktop = levelLines(headless(['--duel', link.slice(link.indexOf('#duel=') + 6)]))[0];
-        assert(desktop && levelOf(desktop) === levelOf(line), `the desktop played the page's duel as ${desktop}`);
+        assert(desktop === line, `the page played ${line}; the desktop played the page's duel as ${desktop}`);
         figures.acrossBuilds.push({ page: line, desktop });
         tried.push(`${attempt.shape}: ${line} (headless --stroke: ${attempt.outcome || JSON.parse(attempt.line).outcome})`);
         console.log('     drew ' + tried[tried.length - 1]);
@@ -253,7 +250,7 @@ async function main() {
       await b.navigate(page, url + '#duel=' + winner.code);
       const line = await b.waitForLine(page, (l) => LEVEL_LINE.test(l), 600000, 'the played-back level line');
       console.log(`     played back ${line}\n     recorded    ${winner.line}`);
-      assert(levelOf(line) === levelOf(winner.line), `played back ${line}, recorded ${winner.line}`);
+      assert(line === winner.line, `played back ${line}, recorded ${winner.line}`);
       figures.acrossBuilds.push({ page: line, desktop: winner.line });
       await b.waitFor(page, 'getComputedStyle(document.getElementById("ended")).display', (d) => d !== 'none', 10000, 'the offer to play');
       await b.screenshot(page, path.join(shots, 'desktop-duel-ended.png'));
