@@ -33,7 +33,13 @@ void* __libc_pvalloc(size_t size);
 inline std::atomic<long long> g_allocations{0};
 inline std::atomic<bool> g_traceAllocations{false};
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// g++ says a sanitizer is on with __SANITIZE_*__, clang with __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define STROKEBLADE_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(STROKEBLADE_SANITIZED_ALLOCATOR)
 // A sanitizer brings its own allocator: nothing is replaced, nothing is counted.
 inline constexpr bool kCountsAllocations = false;
 #else

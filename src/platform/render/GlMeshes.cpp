@@ -15,8 +15,8 @@ constexpr GLuint kPosition = 0, kNormal = 1, kStretch = 2, kModelRow0 = 3, kNorm
 
 // The per-instance attributes from a buffer of SurfaceInstance, advancing once per instance.
 void DescribeInstances() {
-    const auto stride = static_cast<GLsizei>(sizeof(SurfaceInstance));
-    auto attribute = [stride](GLuint location, int size, size_t offset) {
+    constexpr auto stride = static_cast<GLsizei>(sizeof(SurfaceInstance));
+    auto attribute = [](GLuint location, int size, size_t offset) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offset));
