@@ -13,30 +13,11 @@
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 #include "support/TempDir.h"
+#include "tools/ShippedLevels.h"
 
 namespace {
 
-constexpr const char* kAssets = STROKEBLADE_SOURCE_DIR "/assets";
-
-// Level indices of the shipped level table; read while the cases are generated.
-std::vector<int> ShippedLevelIndices() {
-    Resources::SetRoot(kAssets);
-    std::optional<LevelTable> table = LevelTable::Load("Default");
-    std::vector<int> indices;
-    if (table) {
-        for (size_t i = 0; i < table->levelNames.size(); ++i)
-            indices.push_back(static_cast<int>(i));
-    }
-    return indices;
-}
-
-class ShippedLevelBalance : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        Resources::SetRoot(kAssets);
-        Templates::ClearCache();
-    }
-    void TearDown() override { Templates::ClearCache(); }
+class ShippedLevelBalance : public shipped::LevelTest<int> {
 };
 
 TEST_P(ShippedLevelBalance, SomeStrokeWinsAndDrawingNothingDoesNot) {
@@ -68,13 +49,13 @@ TEST_P(ShippedLevelBalance, StandingIdleForTenSecondsDecidesNothing) {
                               << ", hero " << idle.heroHp << ", enemy " << idle.enemyHp;
 }
 
-INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelBalance, ::testing::ValuesIn(ShippedLevelIndices()),
+INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelBalance, ::testing::ValuesIn(shipped::LevelIndices()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Level" + std::to_string(info.param);
                          });
 
 TEST(ShippedLevelTable, HoldsAtLeastTwelveLevels) {
-    EXPECT_GE(ShippedLevelIndices().size(), 12u);
+    EXPECT_GE(shipped::LevelIndices().size(), 12u);
 }
 
 }  // namespace

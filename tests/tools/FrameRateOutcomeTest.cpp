@@ -14,27 +14,11 @@
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 #include "support/TempDir.h"
+#include "tools/ShippedLevels.h"
 
 namespace {
 
-constexpr const char* kAssets = STROKEBLADE_SOURCE_DIR "/assets";
-
-std::vector<int> ShippedLevelIndices() {
-    Resources::SetRoot(kAssets);
-    std::optional<LevelTable> table = LevelTable::Load("Default");
-    std::vector<int> indices;
-    for (size_t i = 0; table && i < table->levelNames.size(); ++i)
-        indices.push_back(static_cast<int>(i));
-    return indices;
-}
-
-class ShippedLevelFrameRates : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        Resources::SetRoot(kAssets);
-        Templates::ClearCache();
-    }
-    void TearDown() override { Templates::ClearCache(); }
+class ShippedLevelFrameRates : public shipped::LevelTest<int> {
 };
 
 TEST_P(ShippedLevelFrameRates, EveryBuiltInShapeEndsAlikeAt30To240Hz) {
@@ -63,7 +47,7 @@ TEST_P(ShippedLevelFrameRates, EveryBuiltInShapeEndsAlikeAt30To240Hz) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelFrameRates, ::testing::ValuesIn(ShippedLevelIndices()),
+INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelFrameRates, ::testing::ValuesIn(shipped::LevelIndices()),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Level" + std::to_string(info.param);
                          });

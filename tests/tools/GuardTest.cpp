@@ -17,22 +17,13 @@
 #include "platform/Templates.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/TempDir.h"
+#include "tools/ShippedLevels.h"
 
 namespace {
 
-constexpr const char* kAssets = STROKEBLADE_SOURCE_DIR "/assets";
 constexpr float kStep = 0.02f;
 constexpr int kWatchedSteps = static_cast<int>(120.0f / kStep);
 constexpr int kStartSteps = static_cast<int>(1.0f / kStep);
-
-std::vector<int> ShippedLevelIndices() {
-    Resources::SetRoot(kAssets);
-    std::optional<LevelTable> table = LevelTable::Load("Default");
-    std::vector<int> indices;
-    for (size_t i = 0; table && i < table->levelNames.size(); ++i)
-        indices.push_back(static_cast<int>(i));
-    return indices;
-}
 
 bool AnyPartCut(const Player::Hp& hp) {
     const float parts[] = {hp.head,         hp.rightHand,   hp.leftHand, hp.rightForearm,
@@ -86,13 +77,7 @@ void Watch(const Main& main, GuardFigures& f) {
 
 enum class Wait { Idle, HeldPress };
 
-class ShippedLevelGuard : public ::testing::TestWithParam<std::tuple<int, Wait>> {
-protected:
-    void SetUp() override {
-        Resources::SetRoot(kAssets);
-        Templates::ClearCache();
-    }
-    void TearDown() override { Templates::ClearCache(); }
+class ShippedLevelGuard : public shipped::LevelTest<std::tuple<int, Wait>> {
 };
 
 TEST_P(ShippedLevelGuard, TwoMinutesDecideNothingCutNothingAndKeepThePelvisOnTarget) {
@@ -122,7 +107,7 @@ TEST_P(ShippedLevelGuard, TwoMinutesDecideNothingCutNothingAndKeepThePelvisOnTar
 }
 
 INSTANTIATE_TEST_SUITE_P(Default, ShippedLevelGuard,
-                         ::testing::Combine(::testing::ValuesIn(ShippedLevelIndices()),
+                         ::testing::Combine(::testing::ValuesIn(shipped::LevelIndices()),
                                             ::testing::Values(Wait::Idle, Wait::HeldPress)),
                          [](const ::testing::TestParamInfo<std::tuple<int, Wait>>& info) {
                              return "Level" + std::to_string(std::get<0>(info.param)) +
