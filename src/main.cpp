@@ -237,14 +237,7 @@ int Session::Run(CommandLine& cmd) {
     Random::Seed(cmd.seed);
     RegisterRenderComponents();
 
-    AppOptions options;
-    options.headless = cmd.headless;
-    options.frames = cmd.frames;
-    options.width = cmd.width;
-    options.height = cmd.height;
-    options.screenshotPath = cmd.screenshotPath;
-    if (cmd.frameRate > 0.0)
-        options.headlessFrameTime = static_cast<float>(1.0 / cmd.frameRate);
+    AppOptions options = cmd.ToAppOptions();
     // Nobody answers a reward offer in a headless run, and a played-back duel holds no answers: both pass
     // offers by as declined and end a stuck advertisement themselves.
     host.skipRewardOffers = cmd.headless || replay.has_value();

@@ -131,3 +131,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         c.frames = 60;
     return c;
 }
+
+AppOptions CommandLine::ToAppOptions() const {
+    AppOptions options;
+    options.headless = headless;
+    options.frames = frames;
+    options.width = width;
+    options.height = height;
+    options.screenshotPath = screenshotPath;
+    if (frameRate > 0.0)
+        options.headlessFrameTime = static_cast<float>(1.0 / frameRate);
+    return options;
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/App.h"
+
 // The game's command-line options.
 struct CommandLine {
     bool headless = false;
@@ -38,4 +40,6 @@ struct CommandLine {
     static std::string Usage();
     // None, with error set, when an option is unknown or its value is malformed.
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
+    // The app loop's options these arguments give: headless, frames, window size, screenshot, frame length.
+    AppOptions ToAppOptions() const;
 };

@@ -674,14 +674,7 @@ int LevelEditor::RunFromCommandLine(const CommandLine& cmd,
     PlayerPrefs::Open(data->string());
     RegisterRenderComponents();
 
-    AppOptions appOptions;
-    appOptions.headless = cmd.headless;
-    appOptions.frames = cmd.frames;
-    appOptions.width = cmd.width;
-    appOptions.height = cmd.height;
-    appOptions.screenshotPath = cmd.screenshotPath;
-    if (cmd.frameRate > 0.0)
-        appOptions.headlessFrameTime = static_cast<float>(1.0 / cmd.frameRate);
+    AppOptions appOptions = cmd.ToAppOptions();
     LevelEditor editor(std::move(options));
     appOptions.pointerScript = [&](int frame, bool& down, Vec2& pos) { editor.Pointer(frame, down, pos); };
     int code = 0;
