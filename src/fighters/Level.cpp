@@ -13,6 +13,7 @@
 #include "platform/Templates.h"
 #include "platform/Time.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "sound/SoundManager.h"
 
@@ -22,6 +23,8 @@ constexpr const char* kStartZaps[] = {"sci-fi_weapon_blaster_laser_boom_zap_03",
                                       "sci-fi_weapon_blaster_laser_boom_zap_08",
                                       "sci-fi_weapon_blaster_laser_boom_zap_04"};
 constexpr const char* kHumClip = "hum_electric_light_neon_loop_02";
+// Two seconds at the default step: fighters that have not come to rest by then never will (a broken pose).
+constexpr int kMaxRestSteps = 100;
 
 Oxnar::SoundManager* Sound() {
     return Oxnar::SoundManager::Instance();
@@ -77,6 +80,29 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
                            enemyBladeMaterial, enemyHelmetPrefab);
         }
     }
+    StartSwordHumAtTheTips();
+}
+
+// A ragdoll spawned in its pose still sinks into its muscles' hold for a few tenths of a second. The level
+// steps its fighters, holding their guards, until the physics finds them at rest before anything is drawn or
+// heard, so a level opens on fighters standing still and every duel starts from the same pose.
+void Level::BringFightersToRest() {
+    restSteps_ = 0;
+    const float dt = Time::fixedDeltaTime();
+    if (dt <= 0.0f)
+        return;
+    auto resting = [this] {
+        return std::all_of(players.begin(), players.end(),
+                           [](const Player* p) { return !p->man || p->Resting() || !p->HoldingGuard(); });
+    };
+    int steps = 0;
+    for (; steps < kMaxRestSteps && !resting(); ++steps) {
+        ManualFixedUpdate(dt);
+        PhysicsWorld::Current().Step(dt);
+    }
+    if (steps == kMaxRestSteps)
+        Log::Warningf("Level {}: the fighters did not come to rest in {} steps", gameObject()->name, steps);
+    restSteps_ = steps;
     StartSwordHumAtTheTips();
 }
 

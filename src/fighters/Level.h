@@ -37,6 +37,12 @@ public:
     void ManualFixedUpdate(float deltaTime);
     // True when every non-playable fighter is dead, or any playable one.
     bool IsSettled() const;
+    // Steps the fighters, holding their guards, until the physics finds them at rest (at most two seconds
+    // of fixed steps), then starts the hum from where the tips came to rest. The game calls it once a level
+    // is set up, before its first frame.
+    void BringFightersToRest();
+    // Fixed steps the last BringFightersToRest took (0 when the fighters already rested).
+    int RestSteps() const { return restSteps_; }
 
     void OnBladeContact(const Collision& contact);
     // A damaging touch of owner's blade begins: a hit effect and sound on the touched part.
@@ -77,6 +83,7 @@ private:
     void UpdateSwordHum(float deltaTime);
 
     std::string locusText_;
+    int restSteps_ = 0;
     // Drawn where a limb was cut off.
     std::string stumpMaterialName_ = "Stump";
     MaterialPtr stumpMaterial_;

@@ -559,6 +559,7 @@ bool Main::LoadLevel() {
                         &playerSettings, heroSword.PathOrNone(), heroBlade,
                         enemyEquipSet_.swordPrefab.PathOrNone(), enemyBlade, "",
                         enemyEquipSet_.helmetPrefab.PathOrNone(), systemService, seVersion);
+    level_->BringFightersToRest();
     if (locusDrawer)
         locusDrawer->OnLevelStart(level_.Get(), camera, PlayerAt(1), heroBlade, enemyBlade);
     if (mainUi) {

@@ -125,7 +125,23 @@ std::unique_ptr<ISpline3d> LocusDrawer::MakeHeroSpline(const Camera& camera, con
     return MakeLocusSpline(camera, ResampleStroke(heroDrawnPoints_, settings_.strokeStep), hero);
 }
 
-std::vector<Vec3> LocusDrawer::ResampleStroke(const std::vector<Vec3>& points, float step) {
+std::vector<Vec3> LocusDrawer::StrokeCorners(const std::vector<Vec3>& points) {
+    if (points.size() < 3)
+        return points;
+    std::vector<Vec3> out{points.front()};
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const Vec3& from = out.back();
+        const Vec3 nearest =
+            Oxnar::GeometryUtil::GetNearestInLineSegment(from, points[i + 1] - from, points[i]);
+        if (Vec3::Distance(nearest, points[i]) > kStraightTolerance)
+            out.push_back(points[i]);
+    }
+    out.push_back(points.back());
+    return out;
+}
+
+std::vector<Vec3> LocusDrawer::ResampleStroke(const std::vector<Vec3>& drawn, float step) {
+    const std::vector<Vec3> points = StrokeCorners(drawn);
     const float length = PolylineResampler::Length(points);
     if (points.size() < 2 || !(step > 0.0f) || !(length > 0.0f))
         return points;

@@ -113,10 +113,16 @@ public:
     // The hero's curve from the drawn stroke as EndSamples builds it: the stroke resampled at strokeStep,
     // then MakeLocusSpline. None for a stroke of fewer than two points.
     std::unique_ptr<ISpline3d> MakeHeroSpline(const Camera& camera, const Player& hero);
-    // The stroke at even spacing along its path, from its first point to its last, with at most
-    // kMaxStrokeSamples points; a step of 0 or less (or a stroke of no length) gives the points as they are.
+    // The stroke's corners (StrokeCorners) at even spacing along its path, from its first point to its last,
+    // with at most kMaxStrokeSamples points; a step of 0 or less (or a stroke of no length) gives the
+    // corners as they are.
     static float SnapToGrid(float v);
     static std::vector<Vec3> ResampleStroke(const std::vector<Vec3>& points, float step);
+    // The stroke's corners: every point that lies within kStraightTolerance of the straight run from the
+    // last kept point to the next one is dropped (a pointer held still, or a fast frame rate sampling the
+    // same straight run more often), so the same stroke keeps the same corners whatever the frames.
+    static std::vector<Vec3> StrokeCorners(const std::vector<Vec3>& points);
+    static constexpr float kStraightTolerance = 1e-5f;
     static constexpr int kMaxStrokeSamples = 2000;
     // The sword-tip curve of fighter for a stroke of at least two points; none when it cannot be built.
     std::unique_ptr<ISpline3d> MakeLocusSpline(const Camera& camera, const std::vector<Vec3>& points,

@@ -24,6 +24,7 @@
 #include "fighters/Sword.h"
 #include "game/GameHost.h"
 #include "game/Main.h"
+#include "game/EquipTable.h"
 #include "platform/App.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -69,15 +70,32 @@ constexpr const char* kSaveWithKatanaAndGreen =
     R"("unlockedSwordNames":["DefaultSword","Katana"],"unlockedBladeMaterialNames":["BlueBlade","GreenBlade"],)"
     R"("unlockedHelmetNames":[]})";
 
-// The real game under a pointer script, from the second level with the katana and green unlocked.
+// The first level whose enemy carries a dagger in red (the shipped order follows the balance, so it is
+// looked up rather than assumed).
+int DaggerInRedLevel() {
+    const std::optional<EquipTable> table = EquipTable::Load("Default");
+    for (int i = 0; table && i <= table->maxIndex; ++i) {
+        const EquipTable::Entry e = table->Find(i);
+        if (e.swordName == "Dagger" && e.bladeMaterialName == "RedBlade")
+            return i;
+    }
+    return -1;
+}
+
+// The real game under a pointer script, with the katana and green unlocked, at a level whose enemy carries a
+// dagger in red (a won level offers the dagger first).
 class ScreensFlowTest : public ScriptedGameTest {
 protected:
     void SetUp() override {
         ScriptedGameTest::SetUp();
+        daggerLevel_ = DaggerInRedLevel();
+        ASSERT_GE(daggerLevel_, 0) << "no level's enemy carries a dagger in red";
         PlayerPrefs::SetString("saveData", kSaveWithKatanaAndGreen);
-        PlayerPrefs::SetInt("levelIndex", 1);  // the enemy carries a dagger in red
+        PlayerPrefs::SetInt("levelIndex", daggerLevel_);
         PlayerPrefs::Save();
     }
+
+    int daggerLevel_ = -1;
 
     NewSwordUi* RewardScreen() { return main().gameObject()->GetComponentInChildren<NewSwordUi>(); }
     LocalAdScreen* AdScreen() { return host_.sceneRoot()->GetComponentInChildren<LocalAdScreen>(true); }
@@ -282,7 +300,7 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
     EXPECT_EQ(main().saveData().UsingSwordName(), equipOnGet ? "Dagger" : "Katana");
     EXPECT_NE(PlayerPrefs::GetString("saveData", "").find("Dagger"), std::string::npos);
     EXPECT_FALSE(interstitialChecked) << "no interstitial check after a received reward";
-    EXPECT_EQ(main().levelIndex(), 2);
+    EXPECT_EQ(main().levelIndex(), daggerLevel_ + 1);
     EXPECT_FALSE(main().physicsPaused());
     EXPECT_TRUE(main().mainUi->Shown());
 }

@@ -336,3 +336,34 @@ TEST_F(LocusTest, GivenSplinesSurviveEndSamplesUntilTheNextLevel) {
 }
 
 }  // namespace
+
+// One zigzag as frames of 60, 120 and 240 Hz would sample it: its corners, the same corners with points along
+// the straight runs between them, and with a pointer held still at a corner. All become the same samples, bit
+// for bit, so the duel cannot depend on how densely the frames fell on the stroke.
+TEST(StrokeResampleTest, DenserSamplingOfTheSameStrokeGivesTheSameSamples) {
+    const std::vector<Vec3> corners = {{-1.0f, 1.0f, -1.0f}, {-0.3f, 1.6f, -1.0f}, {0.2f, 0.9f, -1.0f},
+                                       {0.9f, 1.5f, -1.0f}};
+    auto densified = [&](int perRun, bool holdAtCorners) {
+        std::vector<Vec3> out{corners.front()};
+        for (size_t i = 1; i < corners.size(); ++i) {
+            for (int k = 1; k <= perRun; ++k)
+                out.push_back(Vec3::Lerp(corners[i - 1], corners[i], static_cast<float>(k) / perRun));
+            if (holdAtCorners)
+                out.push_back(out.back());
+        }
+        return out;
+    };
+    const std::vector<Vec3> expected = LocusDrawer::ResampleStroke(corners, 0.03f);
+    ASSERT_GT(expected.size(), 50u);
+    for (const auto& [perRun, hold] : {std::pair{2, false}, std::pair{4, false}, std::pair{7, true}}) {
+        const std::vector<Vec3> samples = LocusDrawer::ResampleStroke(densified(perRun, hold), 0.03f);
+        ASSERT_EQ(samples.size(), expected.size()) << perRun;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(samples[i].x, expected[i].x) << perRun << " at " << i;
+            EXPECT_EQ(samples[i].y, expected[i].y) << perRun << " at " << i;
+            EXPECT_EQ(samples[i].z, expected[i].z) << perRun << " at " << i;
+        }
+    }
+    // A corner is kept however gentle: the stroke is not smoothed.
+    EXPECT_EQ(LocusDrawer::StrokeCorners(densified(4, false)).size(), corners.size());
+}

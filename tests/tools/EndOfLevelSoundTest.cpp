@@ -151,20 +151,15 @@ TEST_F(EndOfLevelSoundTest, AWonLevelSoundsTheWinClipALostOneTheLoseClipAndALeve
     EXPECT_GT(Heard(recording_, win, won, won + window), 0.6f) << "the win clip after the won level";
     EXPECT_LT(Heard(recording_, lose, won, won + window), 0.3f) << "no lose clip after the won level";
 
-    // Through the first second of each level the hum is never louder than the tips' own fastest step so
-    // far makes it (the smoothed speed cannot pass the fastest speed it has seen): starting from the
-    // origin instead of the tips would read the jump to the blade as a burst of speed.
+    // Through the first second of each level the hum stays below -40 dB: the fighters come to rest before the
+    // level opens and the hum starts at the tips, so neither a settling blade nor the jump from the origin
+    // to the blade is heard as speed.
     ASSERT_GE(levelFrames_.size(), 2u);
     for (size_t first : levelFrames_) {
         ASSERT_LE(first + 60, humDb_.size());
-        float fastest = 0.0f;
-        for (size_t f = first; f < first + 60; ++f) {
-            fastest = std::max(fastest, tipSpeed_[f]);
-            const float bound = fastest > 0.0f ? 10.0f * std::log10(fastest) - 12.0f : -60.0f;
-            EXPECT_LE(humDb_[f], std::max(bound, -60.0f) + 0.5f)
-                << "frame " << f - first << " of the level from frame " << first << ", fastest tip "
-                << fastest << " u/s";
-        }
+        for (size_t f = first; f < first + 60; ++f)
+            EXPECT_LE(humDb_[f], -40.0f) << "frame " << f - first << " of the level from frame " << first
+                                         << ", the faster tip at " << tipSpeed_[f] << " u/s";
     }
 }
 
