@@ -71,7 +71,10 @@ Balancer::LevelReport Balancer::Run(int levelIndex, const Jitter& jitter) {
         for (int c = 0; c < jitter.copies; ++c) {
             const std::vector<Vec2> points =
                 stroke->points.empty() ? stroke->points : Jittered(stroke->points, jitter, static_cast<unsigned>(c));
-            kept += simulator_.Play(levelIndex, points).outcome == Main::Outcome::Win ? 1 : 0;
+            const Main::Outcome outcome = simulator_.Play(levelIndex, points).outcome;
+            kept += outcome == Main::Outcome::Win ? 1 : 0;
+            report.jitteredDraws += outcome == Main::Outcome::Draw ? 1 : 0;
+            report.jitteredLosses += outcome == Main::Outcome::Loss ? 1 : 0;
         }
         report.winsKept.push_back(static_cast<float>(kept) / static_cast<float>(jitter.copies));
     }
@@ -97,6 +100,8 @@ std::string Balancer::ToJson(const LevelReport& report) {
         }
         j["winsKept"] = kept;
         j["robustWins"] = robust;
+        j["jitteredDraws"] = report.jitteredDraws;
+        j["jitteredLosses"] = report.jitteredLosses;
     }
     return j.dump();
 }

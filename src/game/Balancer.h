@@ -24,6 +24,9 @@ public:
         std::vector<std::string> winningStrokes;
         // With a robustness check: for each winning stroke, the share of its jittered copies that still win.
         std::vector<float> winsKept;
+        // How the jittered copies of winning strokes that did not win ended.
+        int jitteredDraws = 0;
+        int jitteredLosses = 0;
     };
     // A player never draws the same stroke twice: each copy moves every point by up to pointJitter pixels and
     // the whole stroke by up to shift pixels (uniform, from a fixed seed).
