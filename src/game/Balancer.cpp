@@ -40,7 +40,11 @@ Balancer::LevelReport Balancer::Run(int levelIndex) {
                 report.winningStrokes.push_back(stroke.name);
                 if (stroke.name == "none") report.nothingWins = true;
                 break;
-            case Main::Outcome::Loss: ++report.losses; break;
+            case Main::Outcome::Loss:
+                ++report.losses;
+                // The enemy fell first and its blade still took the hero.
+                if (r.enemyHp <= 0.0f) ++report.lossesToTheFallen;
+                break;
             default: ++report.draws; break;
         }
     }
@@ -89,6 +93,7 @@ std::string Balancer::ToJson(const LevelReport& report) {
     j["loss"] = report.losses;
     j["draw"] = report.draws;
     j["nothingWins"] = report.nothingWins;
+    j["lossesToTheFallen"] = report.lossesToTheFallen;
     j["winningStrokes"] = report.winningStrokes;
     if (!report.winsKept.empty()) {
         // Share of jittered copies that still win, per winning stroke, and how many strokes keep 80 %.

@@ -20,6 +20,7 @@ public:
         int wins = 0;
         int losses = 0;
         int draws = 0;
+        int lossesToTheFallen = 0;  // losses in which the enemy had died first
         bool nothingWins = false;  // the tap that draws nothing wins
         std::vector<std::string> winningStrokes;
         // With a robustness check: for each winning stroke, the share of its jittered copies that still win.

@@ -234,11 +234,13 @@ TEST_F(ScreensFlowTest, WheelPicksAndSavesThenAWonLevelOffersTheEnemySwordForARe
         heroReequippedAtOnce = main().swordSelection() == nullptr;
         savedAfterPick = PlayerPrefs::GetString("saveData", "");
     });
-    // Draw a stroke and win: the enemy falls as soon as play begins.
+    // Draw a stroke and win: the enemy falls before it (a blade held by a falling enemy still cuts, so the
+    // hero's lunge must not meet it).
     Wait(5);
+    Do([this] { Fighter(1)->DebugKill(); });
+    Wait(60);
     Drag({150, 300}, {400, 600}, 10);
     WaitFor([this] { return main().state() == Main::State::Playing; });
-    Do([this] { Fighter(1)->DebugKill(); });
     WaitFor([&] {
         NewSwordUi* screen = RewardScreen();
         if (!screen || !screen->acceptButton)
