@@ -167,6 +167,9 @@ public:
             return false;
         }
         step_ = 0;
+        // The last episode's fighters went with its level: no goal is driven until play starts.
+        for (Drive& d : drives_)
+            d = Drive{};
         StepOnce();
         for (int i = 0; i < bullet().getNonStaticRigidBodies().size(); ++i)
             bullet().getNonStaticRigidBodies()[i]->setActivationState(DISABLE_DEACTIVATION);
