@@ -61,15 +61,61 @@ btVector3 FallbackInertia(float mass) {
     return btVector3(i, i, i);
 }
 
+// Bullet's hashed pair cache, with the deterministic pass (pairs taken in the order of their proxies'
+// unique ids, highest first) run from a buffer kept between steps instead of a fresh array per pass.
+class OrderedPairCache : public btHashedOverlappingPairCache {
+public:
+    void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
+                                    const btDispatcherInfo& info) override {
+        if (!info.m_deterministicOverlappingPairs) {
+            btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher);
+            return;
+        }
+        btBroadphasePairArray& pairs = getOverlappingPairArray();
+        order_.clear();
+        for (int i = 0; i < pairs.size(); ++i)
+            order_.push_back({Uid(pairs[i].m_pProxy0), Uid(pairs[i].m_pProxy1), i});
+        std::sort(order_.begin(), order_.end(), [](const Entry& x, const Entry& y) {
+            return x.uid0 != y.uid0 ? x.uid0 > y.uid0 : x.uid1 > y.uid1;
+        });
+        // Pairs the callback asks to drop go after the pass, so the indices stay valid during it.
+        dropped_.clear();
+        for (const Entry& e : order_) {
+            btBroadphasePair& pair = pairs[e.index];
+            if (callback->processOverlap(pair))
+                dropped_.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
+        }
+        for (const auto& [a, b] : dropped_)
+            removeOverlappingPair(a, b, dispatcher);
+    }
+
+private:
+    struct Entry {
+        int uid0;
+        int uid1;
+        int index;
+    };
+    static int Uid(const btBroadphaseProxy* p) { return p ? p->m_uniqueId : -1; }
+
+    std::vector<Entry> order_;
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> dropped_;
+};
+
+// The broadphase with its own pair cache; replaced whole by ResetBroadphase, so that none of its counters,
+// tree or pairs carry over.
+struct Broadphase {
+    OrderedPairCache pairs;
+    btDbvtBroadphase tree{&pairs};
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    // Replaced whole by ResetBroadphase, so that none of its counters or tree carry over.
-    std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
+    std::unique_ptr<Broadphase> broadphase = std::make_unique<Broadphase>();
     btSequentialImpulseConstraintSolver solver;
-    FixedStepWorld world{&dispatcher, broadphase.get(), &solver, &configuration};
+    FixedStepWorld world{&dispatcher, &broadphase->tree, &solver, &configuration};
     // Length of one internal step, for the joints' break impulses.
     float substep = 0.005f;
 };
@@ -256,8 +302,8 @@ void PhysicsWorld::ResetBroadphase() {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         world.removeCollisionObject(it->object);
     // A fresh broadphase: the next step finds every pair anew, in the order the objects are added.
-    auto fresh = std::make_unique<btDbvtBroadphase>();
-    world.setBroadphase(fresh.get());
+    auto fresh = std::make_unique<Broadphase>();
+    world.setBroadphase(&fresh->tree);
     impl_->broadphase = std::move(fresh);
     for (const Entry& e : entries) {
         if (auto* body = btRigidBody::upcast(e.object)) {
