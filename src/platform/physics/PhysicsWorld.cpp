@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ICollisionHandler.h"
 #include "platform/physics/Joint.h"
@@ -65,6 +66,11 @@ btVector3 FallbackInertia(float mass) {
 // unique ids, highest first) run from a buffer kept between steps instead of a fresh array per pass.
 class OrderedPairCache : public btHashedOverlappingPairCache {
 public:
+    OrderedPairCache() {
+        order_.reserve(512);
+        dropped_.reserve(16);
+    }
+
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
                                     const btDispatcherInfo& info) override {
         if (!info.m_deterministicOverlappingPairs) {
@@ -162,6 +168,9 @@ std::unique_ptr<PhysicsWorld>& CurrentSlot() {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
+    // Names the free lists Bullet allocates from, so that they are linked in (they install themselves
+    // before main).
+    static_cast<void>(BulletMemory::Pooled());
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
