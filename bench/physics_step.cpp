@@ -116,9 +116,12 @@ void BM_LayerStep(benchmark::State& state) {
     Duel duel = BuildDuel();
     std::vector<Drive> goals;
     PhysicsWorld& world = PhysicsWorld::Current();
+    Goals(duel, 0, goals);
     for (int i = 0; i < 50; ++i)
         world.Step(kStep);  // buffers reach their working size
     long before = g_allocations.load();
+    // STROKEBLADE_ALLOC_TRACE set: a backtrace of every allocation in the timed steps.
+    g_traceAllocations = std::getenv("STROKEBLADE_ALLOC_TRACE") != nullptr;
     for (auto _ : state) {
         Goals(duel, duel.step++, goals);
         for (const Drive& d : goals) {
@@ -127,6 +130,7 @@ void BM_LayerStep(benchmark::State& state) {
         }
         world.Step(kStep);
     }
+    g_traceAllocations = false;
     state.counters["allocs_per_step"] =
         static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetLabel(SceneSettings());

@@ -124,10 +124,26 @@ void Free(void* p) {
     pool.free[static_cast<size_t>(header->sizeClass)] = block;
 }
 
+// The lists start with room for the collision algorithms, manifolds and hash tables of a duel's touching
+// pairs (about 300 KiB), so that a world does not take blocks from the system allocator each time more pairs
+// touch at once than ever before.
+constexpr int kPrimedClasses = 6;  // 32 bytes to 1 KiB
+constexpr int kPrimedBlocks = 128;
+
+void Prime() {
+    std::array<void*, kPrimedBlocks> blocks{};
+    for (int c = 0; c < kPrimedClasses; ++c) {
+        for (void*& b : blocks)
+            b = Allocate(ClassSize(c), static_cast<int>(kAlignment));
+        for (void* b : blocks)
+            Free(b);
+    }
+}
+
 #ifndef STROKEBLADE_BULLET_UNPOOLED
 // Before main, so that no block Bullet's own allocator handed out is ever returned to the lists.
 const bool g_installed = [] {
-    ThePool();
+    Prime();
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
     return true;
 }();

@@ -194,6 +194,12 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     currentKeys_.reserve(256);
     deliveryPoints_.reserve(kMaxPointsPerPair);
     handlers_.reserve(16);
+    // Room for a duel's bodies and joints, so that the steps in which parts are cut off take no memory.
+    jointBuffer_.reserve(64);
+    teleportBuffer_.reserve(64);
+    continuousBodies_.reserve(16);
+    shapeLocals_.reserve(16);
+    shapeMasses_.reserve(16);
 }
 
 PhysicsWorld::PhysicsWorld() : PhysicsWorld(Settings{}) {}
@@ -397,8 +403,7 @@ void PhysicsWorld::SyncStructure() {
     }
     for (Rigidbody* b : bodies_)
         b->depth_ = Depth(b->transform());
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+    SortBodiesByDepth();
     for (Joint* j : joints_) {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
@@ -408,6 +413,18 @@ void PhysicsWorld::SyncStructure() {
     for (Rigidbody* b : bodies_) {
         if (b->body_ && b->continuous_)
             continuousBodies_.push_back(b);
+    }
+}
+
+// Parents before children, keeping the order of registration among bodies of the same depth. Insertion in
+// place: stable like std::stable_sort, without its temporary buffer, and the list is nearly sorted already.
+void PhysicsWorld::SortBodiesByDepth() {
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+        Rigidbody* b = bodies_[i];
+        size_t j = i;
+        for (; j > 0 && bodies_[j - 1]->depth_ > b->depth_; --j)
+            bodies_[j] = bodies_[j - 1];
+        bodies_[j] = b;
     }
 }
 
@@ -455,6 +472,7 @@ void PhysicsWorld::CreateBody(Rigidbody* b) {
     b->writtenLocalPosition_ = b->transform()->localPosition();
     b->writtenLocalRotation_ = b->transform()->localRotation();
     b->shapesDirty_ = true;
+    b->colliders_.reserve(4);
     impl_->world.addRigidBody(b->body_.get());
 }
 
@@ -483,8 +501,10 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
     while (b->compound_->getNumChildShapes() > 0)
         b->compound_->removeChildShapeByIndex(0);
 
-    std::vector<btTransform> locals;
-    std::vector<btScalar> masses;
+    std::vector<btTransform>& locals = shapeLocals_;
+    std::vector<btScalar>& masses = shapeMasses_;
+    locals.clear();
+    masses.clear();
     float totalVolume = 0.0f;
     for (Collider* c : b->colliders_) {
         Vec3 scale = AbsScale(c->transform());

@@ -8,6 +8,7 @@
 #include "platform/physics/RaycastHit.h"
 
 class btDiscreteDynamicsWorld;
+class btTransform;
 class Collider;
 class ICollisionHandler;
 class Joint;
@@ -114,6 +115,7 @@ private:
     void ApplyIgnoredPairs();
     void DestroyBody(Rigidbody* body);
     void RebuildShapes(Rigidbody* body);
+    void SortBodiesByDepth();
     void AssignColliders();
     void AddStatic(Collider* collider);
     void RemoveStatic(Collider* collider);
@@ -153,6 +155,9 @@ private:
     std::vector<Joint*> jointBuffer_;
     std::vector<Rigidbody*> teleportBuffer_;
     std::vector<Rigidbody*> continuousBodies_;
+    // Scratch of RebuildShapes: each collider's pose in its body's frame, and its share of the mass.
+    std::vector<btTransform> shapeLocals_;
+    std::vector<float> shapeMasses_;
     size_t substepFirstContact_ = 0;
     unsigned sequence_ = 0;
 };
