@@ -536,8 +536,10 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
     if (!b->colliders_.empty()) {
         b->compound_->getBoundingSphere(sphereCenter, sphereRadius);
         b->sweepRadius_ = sphereRadius + sphereCenter.length();
-        for (Collider* c : b->colliders_)
-            b->thinnest_ = std::min(b->thinnest_, c->Thickness(AbsScale(c->transform())));
+        for (Collider* c : b->colliders_) {
+            c->thickness_ = c->Thickness(AbsScale(c->transform()));
+            b->thinnest_ = std::min(b->thinnest_, c->thickness_);
+        }
     }
     b->comPosition_ = FromBt(principal.getOrigin());
     b->comRotation_ = FromBt(principal.getRotation());
@@ -857,10 +859,15 @@ void PhysicsWorld::SweepContinuous() {
         // How far any point of the body may have moved in this internal step.
         float speed =
             body->getLinearVelocity().length() + body->getAngularVelocity().length() * b->sweepRadius_;
-        if (speed * h <= 0.5f * b->thinnest_)
+        const float reach = speed * h;
+        if (reach <= 0.5f * b->thinnest_)
             continue;
-        for (int i = 0; i < static_cast<int>(b->colliders_.size()); ++i)
-            SweepCollider(b, i);
+        // Only the colliders thin enough to pass through something in this step: a held blade, not the
+        // hand that holds it.
+        for (int i = 0; i < static_cast<int>(b->colliders_.size()); ++i) {
+            if (reach > 0.5f * b->colliders_[static_cast<size_t>(i)]->thickness_)
+                SweepCollider(b, i);
+        }
     }
 }
 
