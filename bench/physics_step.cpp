@@ -2,9 +2,16 @@
 // fighters drive them), through the engine's physics layer and through bare Bullet stepping the same bodies.
 // The layer adds transform sync, force conversion, contact reports and blade sweeps; the printed overhead is
 // its cost relative to the bare step.
+//
+// Both run episodes of the same length from the same state (the scene built and warmed up through the
+// layer). The bare episode replays the forces a recorded layer episode handed each Bullet body, with
+// Bullet's own API only, so it steps exactly what the layer stepped (bare_drift_u shows it) and the ratio
+// is the layer's own cost, not that of a scene that drifted apart (without the replay the bare scene
+// touched ~12 % fewer contact points). One iteration is one episode; its set-up is not timed.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -28,10 +35,11 @@
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderComponents.h"
 
 // Counts heap allocations (malloc included), to show the steady-state step allocates nothing.
 #include "AllocationCounter.h"
+#include "BulletReplay.h"
 
 namespace {
 
@@ -46,7 +54,7 @@ Duel BuildDuel() {
     RegisterPhysicsComponents();
     RegisterFighterEquipmentComponents();
     RegisterLocusComponents();
-    ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+    RegisterRenderComponents();
     SceneManager::Reset();
     PhysicsWorld::ResetCurrent();
     GameObject* floor = GameObject::Create("Floor");
@@ -86,76 +94,153 @@ void Goals(const Duel& duel, int step, std::vector<Drive>& out) {
     }
 }
 
-// Bare Bullet: the same goals, converted by hand, on the same Bullet bodies.
-void ApplyBare(const std::vector<Drive>& goals) {
-    for (const Drive& d : goals) {
-        btRigidBody* b = d.body->bulletBody();
-        btVector3 f(d.force.x, d.force.y, d.force.z);
-        btVector3 a(d.torque.x, d.torque.y, d.torque.z);
-        const btMatrix3x3& r = b->getWorldTransform().getBasis();
-        btVector3 invI = b->getInvInertiaDiagLocal();
-        btVector3 local = a * r;
-        btVector3 inertia(invI.x() > 0 ? 1 / invI.x() : 0, invI.y() > 0 ? 1 / invI.y() : 0,
-                          invI.z() > 0 ? 1 / invI.z() : 0);
-        b->applyCentralForce(f / b->getInvMass());
-        b->applyTorque(r * (local * inertia));
-        b->activate(true);
-    }
+// Contact points in the world's manifolds now: what the step had to solve.
+int ContactPoints(btDiscreteDynamicsWorld* world) {
+    btDispatcher* d = world->getDispatcher();
+    int n = 0;
+    for (int i = 0; i < d->getNumManifolds(); ++i)
+        n += d->getManifoldByIndexInternal(i)->getNumContacts();
+    return n;
 }
 
 // The scene and the world's settings, for the benchmark's label.
 std::string SceneSettings() {
     PhysicsWorld& world = PhysicsWorld::Current();
-    return fmt::format("2 ragdolls with swords, {} bodies, {} joints, {} substep(s) x {} iterations, dt {} s",
+    return fmt::format("2 ragdolls with swords, {} bodies, {} joints, {} substep(s) x {} iterations, dt {} s, "
+                       "sleeping off",
                        world.bulletWorld()->getNonStaticRigidBodies().size(),
                        world.bulletWorld()->getNumConstraints(), world.settings().substeps,
                        world.settings().solverIterations, kStep);
 }
 
-void BM_LayerStep(benchmark::State& state) {
-    Duel duel = BuildDuel();
-    std::vector<Drive> goals;
-    PhysicsWorld& world = PhysicsWorld::Current();
-    Goals(duel, 0, goals);
-    for (int i = 0; i < 50; ++i)
-        world.Step(kStep);  // buffers reach their working size
-    long before = g_allocations.load();
-    // STROKEBLADE_ALLOC_TRACE set: a backtrace of every allocation in the timed steps.
-    g_traceAllocations = std::getenv("STROKEBLADE_ALLOC_TRACE") != nullptr;
-    for (auto _ : state) {
-        Goals(duel, duel.step++, goals);
-        for (const Drive& d : goals) {
-            d.body->AddForce(d.force, ForceMode::Acceleration);
-            d.body->AddTorque(d.torque, ForceMode::Acceleration);
-        }
-        world.Step(kStep);
+constexpr int kWarmupSteps = 50;
+constexpr int kEpisodeSteps = 200;
+
+// One step through the layer with the step's goals.
+void LayerStep(Duel& duel, std::vector<Drive>& goals) {
+    Goals(duel, duel.step++, goals);
+    for (const Drive& d : goals) {
+        d.body->AddForce(d.force, ForceMode::Acceleration);
+        d.body->AddTorque(d.torque, ForceMode::Acceleration);
     }
-    g_traceAllocations = false;
-    state.counters["allocs_per_step"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    PhysicsWorld::Current().Step(kStep);
+}
+
+// A fresh scene, warmed up through the layer until its buffers reach their working size: every episode
+// starts from the same state.
+Duel StartEpisode(std::vector<Drive>& goals) {
+    Duel duel = BuildDuel();
+    // Sleeping off: the bare episode wakes no body, and a body at rest would drop out of one side only.
+    btDiscreteDynamicsWorld& world = *PhysicsWorld::Current().bulletWorld();
+    for (int i = 0; i < world.getNonStaticRigidBodies().size(); ++i)
+        world.getNonStaticRigidBodies()[i]->setActivationState(DISABLE_DEACTIVATION);
+    Goals(duel, 0, goals);
+    for (int i = 0; i < kWarmupSteps; ++i)
+        LayerStep(duel, goals);
+    return duel;
+}
+
+struct Recording {
+    bullet_replay::WorldState start;
+    bullet_replay::WorldState end;
+    std::vector<bullet_replay::StepForces> steps;
+    bool complete = false;
+};
+
+// One layer episode with the forces of each of its steps.
+const Recording& TheRecording() {
+    static const Recording recording = [] {
+        Recording r;
+        std::vector<Drive> goals;
+        Duel duel = StartEpisode(goals);
+        btDiscreteDynamicsWorld& world = *PhysicsWorld::Current().bulletWorld();
+        r.start = bullet_replay::WorldState::Of(world);
+        r.steps.assign(kEpisodeSteps, {});
+        bullet_replay::Recorder& recorder = bullet_replay::Recorder::Instance();
+        bullet_replay::Recorder::Attach(world);
+        for (int i = 0; i < kEpisodeSteps; ++i) {
+            recorder.out = &r.steps[static_cast<size_t>(i)];
+            recorder.pending = true;
+            LayerStep(duel, goals);
+        }
+        bullet_replay::Recorder::Detach();
+        r.end = bullet_replay::WorldState::Of(world);
+        r.complete = bullet_replay::SubtractGravity(world, r.steps);
+        return r;
+    }();
+    return recording;
+}
+
+void BM_LayerStep(benchmark::State& state) {
+    std::vector<Drive> goals;
+    long long allocations = 0;
+    long long contacts = 0;
+    // STROKEBLADE_ALLOC_TRACE set: a backtrace of every allocation in the timed steps.
+    const bool trace = std::getenv("STROKEBLADE_ALLOC_TRACE") != nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Duel duel = StartEpisode(goals);
+        PhysicsWorld& world = PhysicsWorld::Current();
+        const long long before = g_allocations.load();
+        g_traceAllocations = trace;
+        state.ResumeTiming();
+        for (int i = 0; i < kEpisodeSteps; ++i) {
+            LayerStep(duel, goals);
+            contacts += ContactPoints(world.bulletWorld());
+        }
+        state.PauseTiming();
+        g_traceAllocations = false;
+        allocations += g_allocations.load() - before;
+        state.ResumeTiming();
+    }
+    const double steps = static_cast<double>(state.iterations()) * kEpisodeSteps;
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+    state.counters["contacts_per_step"] = static_cast<double>(contacts) / steps;
     state.SetLabel(SceneSettings());
-    state.counters["steps_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
 }
 
 void BM_BareBulletStep(benchmark::State& state) {
-    Duel duel = BuildDuel();
-    std::vector<Drive> goals;
-    PhysicsWorld& world = PhysicsWorld::Current();
-    btDiscreteDynamicsWorld* bullet = world.bulletWorld();
-    // Bare stepping: none of the layer's per-step work.
-    bullet->setInternalTickCallback(nullptr, nullptr, false);
-    bullet->setInternalTickCallback(nullptr, nullptr, true);
-    int substeps = world.settings().substeps;
-    state.SetLabel(SceneSettings());
-    for (auto _ : state) {
-        Goals(duel, duel.step++, goals);
-        ApplyBare(goals);
-        bullet->stepSimulation(kStep, substeps + 1, kStep / static_cast<float>(substeps));
+    const Recording& r = TheRecording();
+    if (!r.complete) {
+        state.SkipWithError("the recorder missed a step");
+        return;
     }
-    state.counters["steps_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    PhysicsWorld::ResetCurrent();
+    std::vector<Drive> goals;
+    long long contacts = 0;
+    float drift = 0.0f;
+    std::string label;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StartEpisode(goals);
+        PhysicsWorld& world = PhysicsWorld::Current();
+        btDiscreteDynamicsWorld& bullet = *world.bulletWorld();
+        if (bullet_replay::WorldState::Of(bullet).Distance(r.start) != 0.0f) {
+            state.SkipWithError("the bare episode did not start where the recording did");
+            break;
+        }
+        label = SceneSettings();
+        bullet_replay::DetachLayer(bullet);
+        const int substeps = world.settings().substeps;
+        int missed = 0;
+        state.ResumeTiming();
+        for (const bullet_replay::StepForces& s : r.steps) {
+            missed += substeps - bullet_replay::ReplayStep(bullet, s, kStep, substeps);
+            contacts += ContactPoints(&bullet);
+        }
+        state.PauseTiming();
+        drift = std::max(drift, bullet_replay::WorldState::Of(bullet).Distance(r.end));
+        state.ResumeTiming();
+        if (missed != 0) {
+            state.SkipWithError("bare Bullet ran fewer internal steps than the layer");
+            break;
+        }
+    }
+    const double steps = static_cast<double>(state.iterations()) * kEpisodeSteps;
+    state.SetLabel(label);
+    state.counters["contacts_per_step"] = static_cast<double>(contacts) / steps;
+    state.counters["bare_drift_u"] = drift;
+    state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
 }
 
 // Many short repetitions, interleaved at random (see main), so that load from other processes falls on both.
