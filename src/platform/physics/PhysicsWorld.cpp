@@ -1064,11 +1064,17 @@ void PhysicsWorld::Deliver(const PairContact& p, bool sideA, bool begin) {
     c.gameObject = otherObject;
     c.relativeVelocity = sideA ? p.velocityA - p.velocityB : p.velocityB - p.velocityA;
     c.contacts = std::span<const ContactPoint>(deliveryPoints_.data(), deliveryPoints_.size());
+    // A snapshot: a handler may add components to its object. Each is cast once, and skipped when an
+    // earlier handler destroyed it.
     handlers_.clear();
-    target->GetComponents<ICollisionHandler>(handlers_);
-    for (ICollisionHandler* h : handlers_) {
-        auto* component = dynamic_cast<Component*>(h);
-        if (component && component->IsDestroyed())
+    for (const auto& component : target->components()) {
+        if (component->IsDestroyed())
+            continue;
+        if (auto* h = dynamic_cast<ICollisionHandler*>(component.get()))
+            handlers_.emplace_back(component.get(), h);
+    }
+    for (const auto& [component, h] : handlers_) {
+        if (component->IsDestroyed())
             continue;
         if (begin) {
             h->OnCollisionEnter(c);

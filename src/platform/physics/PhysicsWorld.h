@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Vec3.h"
@@ -10,6 +11,7 @@
 class btDiscreteDynamicsWorld;
 class btTransform;
 class Collider;
+class Component;
 class ICollisionHandler;
 class Joint;
 class Rigidbody;
@@ -151,7 +153,7 @@ private:
     std::vector<PairKey> previousKeys_;
     std::vector<PairKey> currentKeys_;
     std::vector<ContactPoint> deliveryPoints_;
-    std::vector<ICollisionHandler*> handlers_;
+    std::vector<std::pair<Component*, ICollisionHandler*>> handlers_;
     std::vector<Joint*> jointBuffer_;
     std::vector<Rigidbody*> teleportBuffer_;
     std::vector<Rigidbody*> continuousBodies_;
