@@ -66,7 +66,7 @@ void* FromSystem(size_t bytes) {
     return std::aligned_alloc(kAlignment, (bytes + kAlignment - 1) / kAlignment * kAlignment);
 }
 
-void* Allocate(size_t size, int alignment) {
+[[maybe_unused]] void* Allocate(size_t size, int alignment) {
     Pool& pool = ThePool();
     const size_t align = alignment > 0 ? static_cast<size_t>(alignment) : kAlignment;
     const int c = align <= kAlignment ? ClassOf(size) : -1;
@@ -109,7 +109,7 @@ void* Allocate(size_t size, int alignment) {
     return header + 1;
 }
 
-void Free(void* p) {
+[[maybe_unused]] void Free(void* p) {
     if (!p)
         return;
     Header* header = static_cast<Header*>(p) - 1;
@@ -124,6 +124,7 @@ void Free(void* p) {
     pool.free[static_cast<size_t>(header->sizeClass)] = block;
 }
 
+#ifndef STROKEBLADE_BULLET_UNPOOLED
 // The lists start with room for the collision algorithms, manifolds and hash tables of a duel's touching
 // pairs (about 300 KiB), so that a world does not take blocks from the system allocator each time more pairs
 // touch at once than ever before.
@@ -140,7 +141,6 @@ void Prime() {
     }
 }
 
-#ifndef STROKEBLADE_BULLET_UNPOOLED
 // Before main, so that no block Bullet's own allocator handed out is ever returned to the lists.
 const bool g_installed = [] {
     Prime();
