@@ -24,8 +24,8 @@
 #include <fmt/format.h>
 
 #include "fighters/FighterEquipmentComponents.h"
-#include "locus/LocusComponents.h"
 #include "fighters/Man.h"
+#include "locus/LocusComponents.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -106,11 +106,11 @@ int ContactPoints(btDiscreteDynamicsWorld* world) {
 // The scene and the world's settings, for the benchmark's label.
 std::string SceneSettings() {
     PhysicsWorld& world = PhysicsWorld::Current();
-    return fmt::format("2 ragdolls with swords, {} bodies, {} joints, {} substep(s) x {} iterations, dt {} s, "
-                       "sleeping off",
-                       world.bulletWorld()->getNonStaticRigidBodies().size(),
-                       world.bulletWorld()->getNumConstraints(), world.settings().substeps,
-                       world.settings().solverIterations, kStep);
+    return fmt::format(
+        "2 ragdolls with swords, {} bodies, {} joints, {} substep(s) x {} iterations, dt {} s, "
+        "sleeping off",
+        world.bulletWorld()->getNonStaticRigidBodies().size(), world.bulletWorld()->getNumConstraints(),
+        world.settings().substeps, world.settings().solverIterations, kStep);
 }
 
 constexpr int kWarmupSteps = 50;

@@ -48,8 +48,9 @@ TEST_F(BulletMemoryTest, BlocksOfEverySizeAndAlignmentAreAlignedZeroedAndApart) 
         int alignment;
     };
     // Pooled sizes at and across class edges, a block above the largest class, and stricter alignments.
-    const Case cases[] = {{1, 16}, {32, 16}, {33, 16}, {1024, 16}, {1u << 20, 16}, {(1u << 20) + 1, 16},
-                          {3u << 20, 16}, {100, 64}, {5000, 128}};
+    const Case cases[] = {{1, 16},        {32, 16},       {33, 16},
+                          {1024, 16},     {1u << 20, 16}, {(1u << 20) + 1, 16},
+                          {3u << 20, 16}, {100, 64},      {5000, 128}};
     void* blocks[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
