@@ -114,10 +114,20 @@ struct Broadphase {
     btDbvtBroadphase tree{&pairs};
 };
 
+// Bullet's pools of contact manifolds and collision algorithms, with room for every pair of a duel's bodies
+// touching at once (Bullet allocates beyond them when they run out). Bullet's default of 4096 each
+// zero-fills 7 MiB whenever a world is made, at every level start.
+btDefaultCollisionConstructionInfo CollisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{CollisionPools()};
     btCollisionDispatcher dispatcher{&configuration};
     std::unique_ptr<Broadphase> broadphase = std::make_unique<Broadphase>();
     btSequentialImpulseConstraintSolver solver;
