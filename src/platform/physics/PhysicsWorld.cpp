@@ -78,12 +78,14 @@ public:
             return;
         }
         btBroadphasePairArray& pairs = getOverlappingPairArray();
-        order_.clear();
-        for (int i = 0; i < pairs.size(); ++i)
-            order_.push_back({Uid(pairs[i].m_pProxy0), Uid(pairs[i].m_pProxy1), i});
-        std::sort(order_.begin(), order_.end(), [](const Entry& x, const Entry& y) {
-            return x.uid0 != y.uid0 ? x.uid0 > y.uid0 : x.uid1 > y.uid1;
-        });
+        if (!StillInOrder(pairs)) {
+            order_.clear();
+            for (int i = 0; i < pairs.size(); ++i)
+                order_.push_back({Uid(pairs[i].m_pProxy0), Uid(pairs[i].m_pProxy1), i});
+            std::sort(order_.begin(), order_.end(), [](const Entry& x, const Entry& y) {
+                return x.uid0 != y.uid0 ? x.uid0 > y.uid0 : x.uid1 > y.uid1;
+            });
+        }
         // Pairs the callback asks to drop go after the pass, so the indices stay valid during it.
         dropped_.clear();
         for (const Entry& e : order_) {
@@ -102,6 +104,19 @@ private:
         int index;
     };
     static int Uid(const btBroadphaseProxy* p) { return p ? p->m_uniqueId : -1; }
+
+    // Whether the last pass's order still names the same pairs at the same places: most internal steps
+    // neither add nor drop a pair, and then the sort is skipped.
+    bool StillInOrder(const btBroadphasePairArray& pairs) const {
+        if (static_cast<int>(order_.size()) != pairs.size())
+            return false;
+        for (const Entry& e : order_) {
+            const btBroadphasePair& p = pairs[e.index];
+            if (Uid(p.m_pProxy0) != e.uid0 || Uid(p.m_pProxy1) != e.uid1)
+                return false;
+        }
+        return true;
+    }
 
     std::vector<Entry> order_;
     std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> dropped_;
