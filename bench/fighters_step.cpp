@@ -36,10 +36,11 @@
 // Counts heap allocations (malloc included), to show the duel's steady-state step allocates nothing.
 #include "AllocationCounter.h"
 #include "BulletReplay.h"
+#include "EpisodeTiming.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using episode_timing::Clock;
 
 constexpr int kWarmupSteps = 50;
 constexpr int kTimedSteps = 250;
@@ -47,17 +48,8 @@ constexpr int kEpisodes = 8;
 // The goal moves from the blade point it started on onto its circle within this many steps.
 constexpr int kEnterSteps = 25;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using episode_timing::Median;
+using episode_timing::Seconds;
 
 using bullet_replay::Recorder;
 using bullet_replay::StepForces;

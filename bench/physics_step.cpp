@@ -7,17 +7,16 @@
 // layer). The bare episode replays the forces a recorded layer episode handed each Bullet body, with
 // Bullet's own API only, so it steps exactly what the layer stepped (bare_drift_u shows it) and the ratio
 // is the layer's own cost, not that of a scene that drifted apart (without the replay the bare scene
-// touched ~12 % fewer contact points). One iteration is one episode; its set-up is not timed.
+// touched ~12 % fewer contact points). Each iteration is one layer and one bare episode; only the steps
+// are timed.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,7 @@
 // Counts heap allocations (malloc included), to show the steady-state step allocates nothing.
 #include "AllocationCounter.h"
 #include "BulletReplay.h"
+#include "EpisodeTiming.h"
 
 namespace {
 
@@ -171,113 +171,118 @@ const Recording& TheRecording() {
     return recording;
 }
 
-void BM_LayerStep(benchmark::State& state) {
-    std::vector<Drive> goals;
+using episode_timing::Clock;
+using episode_timing::Median;
+using episode_timing::Seconds;
+
+struct EpisodeFigures {
+    double seconds = 0.0;  // the timed steps, in total
     long long allocations = 0;
     long long contacts = 0;
+    float drift = 0.0f;
+    std::string error;
+};
+
+// The layer's episode: every step timed, its allocations counted.
+EpisodeFigures LayerEpisode(std::vector<Drive>& goals) {
+    EpisodeFigures f;
+    Duel duel = StartEpisode(goals);
+    PhysicsWorld& world = PhysicsWorld::Current();
     // STROKEBLADE_ALLOC_TRACE set: a backtrace of every allocation in the timed steps.
     const bool trace = std::getenv("STROKEBLADE_ALLOC_TRACE") != nullptr;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Duel duel = StartEpisode(goals);
-        PhysicsWorld& world = PhysicsWorld::Current();
+    for (int i = 0; i < kEpisodeSteps; ++i) {
         const long long before = g_allocations.load();
         g_traceAllocations = trace;
-        state.ResumeTiming();
-        for (int i = 0; i < kEpisodeSteps; ++i) {
-            LayerStep(duel, goals);
-            contacts += ContactPoints(world.bulletWorld());
-        }
-        state.PauseTiming();
+        const Clock::time_point a = Clock::now();
+        LayerStep(duel, goals);
+        const Clock::time_point b = Clock::now();
         g_traceAllocations = false;
-        allocations += g_allocations.load() - before;
-        state.ResumeTiming();
+        f.allocations += g_allocations.load() - before;
+        f.seconds += Seconds(a, b);
+        f.contacts += ContactPoints(world.bulletWorld());
     }
-    const double steps = static_cast<double>(state.iterations()) * kEpisodeSteps;
-    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
-    state.counters["contacts_per_step"] = static_cast<double>(contacts) / steps;
-    state.SetLabel(SceneSettings());
-    state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
+    return f;
 }
 
-void BM_BareBulletStep(benchmark::State& state) {
+// The same episode stepped by bare Bullet from the recording.
+EpisodeFigures BareEpisode(const Recording& r, std::vector<Drive>& goals) {
+    EpisodeFigures f;
+    StartEpisode(goals);
+    PhysicsWorld& world = PhysicsWorld::Current();
+    btDiscreteDynamicsWorld& bullet = *world.bulletWorld();
+    if (bullet_replay::WorldState::Of(bullet).Distance(r.start) != 0.0f) {
+        f.error = "the bare episode did not start where the recording did";
+        return f;
+    }
+    bullet_replay::DetachLayer(bullet);
+    const int substeps = world.settings().substeps;
+    int missed = 0;
+    for (const bullet_replay::StepForces& s : r.steps) {
+        const Clock::time_point a = Clock::now();
+        missed += substeps - bullet_replay::ReplayStep(bullet, s, kStep, substeps);
+        const Clock::time_point b = Clock::now();
+        f.seconds += Seconds(a, b);
+        f.contacts += ContactPoints(&bullet);
+    }
+    if (missed != 0)
+        f.error = "bare Bullet ran fewer internal steps than the layer";
+    f.drift = bullet_replay::WorldState::Of(bullet).Distance(r.end);
+    return f;
+}
+
+// Each iteration runs one layer episode and one bare episode, in turn first, so that load from other
+// processes falls on both; the overhead is the median of the iterations' ratios.
+void BM_LayerStepVsBareBullet(benchmark::State& state) {
+    Log::SetStderrLevel(LogLevel::Exception);
     const Recording& r = TheRecording();
     if (!r.complete) {
         state.SkipWithError("the recorder missed a step");
         return;
     }
     std::vector<Drive> goals;
-    long long contacts = 0;
+    std::vector<double> ratios, layerSteps, bareSteps;
+    long long allocations = 0, contacts = 0, bareContacts = 0;
     float drift = 0.0f;
     std::string label;
+    bool layerFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        StartEpisode(goals);
-        PhysicsWorld& world = PhysicsWorld::Current();
-        btDiscreteDynamicsWorld& bullet = *world.bulletWorld();
-        if (bullet_replay::WorldState::Of(bullet).Distance(r.start) != 0.0f) {
-            state.SkipWithError("the bare episode did not start where the recording did");
-            break;
+        EpisodeFigures layer, bare;
+        if (layerFirst) {
+            layer = LayerEpisode(goals);
+            label = SceneSettings();
+            bare = BareEpisode(r, goals);
+        } else {
+            bare = BareEpisode(r, goals);
+            layer = LayerEpisode(goals);
+            label = SceneSettings();
         }
-        label = SceneSettings();
-        bullet_replay::DetachLayer(bullet);
-        const int substeps = world.settings().substeps;
-        int missed = 0;
-        state.ResumeTiming();
-        for (const bullet_replay::StepForces& s : r.steps) {
-            missed += substeps - bullet_replay::ReplayStep(bullet, s, kStep, substeps);
-            contacts += ContactPoints(&bullet);
+        layerFirst = !layerFirst;
+        if (!bare.error.empty()) {
+            state.SkipWithError(bare.error.c_str());
+            return;
         }
-        state.PauseTiming();
-        drift = std::max(drift, bullet_replay::WorldState::Of(bullet).Distance(r.end));
-        state.ResumeTiming();
-        if (missed != 0) {
-            state.SkipWithError("bare Bullet ran fewer internal steps than the layer");
-            break;
-        }
+        ratios.push_back(layer.seconds / bare.seconds);
+        layerSteps.push_back(layer.seconds / kEpisodeSteps);
+        bareSteps.push_back(bare.seconds / kEpisodeSteps);
+        allocations += layer.allocations;
+        contacts += layer.contacts;
+        bareContacts += bare.contacts;
+        drift = std::max(drift, bare.drift);
+        state.SetIterationTime(layer.seconds / kEpisodeSteps);
     }
-    const double steps = static_cast<double>(state.iterations()) * kEpisodeSteps;
+    const double steps = static_cast<double>(ratios.size()) * kEpisodeSteps;
     state.SetLabel(label);
+    state.counters["layer_over_bare"] = Median(ratios);
+    state.counters["layer_step_us"] = Median(layerSteps) * 1e6;
+    state.counters["bare_bullet_step_us"] = Median(bareSteps) * 1e6;
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
     state.counters["contacts_per_step"] = static_cast<double>(contacts) / steps;
+    state.counters["bare_contacts_per_step"] = static_cast<double>(bareContacts) / steps;
     state.counters["bare_drift_u"] = drift;
-    state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
 }
 
-// Many short repetitions, interleaved at random (see main), so that load from other processes falls on both.
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(15);
-BENCHMARK(BM_LayerStep)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(15);
-
-// Prints the layer's overhead over bare Bullet from the median runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians;
-};
+BENCHMARK(BM_LayerStepVsBareBullet)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Log::SetStderrLevel(LogLevel::Warning);
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {interleave, aggregates});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto bare = reporter.medians.find("BM_BareBulletStep");
-    auto layer = reporter.medians.find("BM_LayerStep");
-    if (bare != reporter.medians.end() && layer != reporter.medians.end() && bare->second > 0) {
-        std::printf("physics layer step / bare Bullet step = %.3f (overhead %.1f%%)\n",
-                    layer->second / bare->second, (layer->second / bare->second - 1.0) * 100.0);
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
