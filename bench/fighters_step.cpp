@@ -35,10 +35,12 @@
 
 // Counts heap allocations (malloc included), to show the duel's steady-state step allocates nothing.
 #include "AllocationCounter.h"
+#include "BulletReplay.h"
+#include "EpisodeTiming.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using episode_timing::Clock;
 
 constexpr int kWarmupSteps = 50;
 constexpr int kTimedSteps = 250;
@@ -46,101 +48,19 @@ constexpr int kEpisodes = 8;
 // The goal moves from the blade point it started on onto its circle within this many steps.
 constexpr int kEnterSteps = 25;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+using episode_timing::Median;
+using episode_timing::Seconds;
 
-double Median(std::vector<double> v) {
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-// Bullet keeps a world's tick callbacks protected; a pointer to member named through a derived class reads
-// the one the physics layer installed, so the recorder can run in front of it.
-struct TickCallbacks : btDynamicsWorld {
-    static btInternalTickCallback PreTick(const btDynamicsWorld& world) {
-        return world.*(&TickCallbacks::m_internalPreTickCallback);
-    }
-};
-
-// The forces of one step: what each Bullet body carries when the first internal step begins (the layer's
-// force plus gravity) and its torque.
-struct StepForces {
-    std::vector<btVector3> forces;
-    std::vector<btVector3> torques;
-};
-
-// Poses and velocities of every Bullet body, in the world's order.
-struct WorldState {
-    std::vector<btVector3> positions;
-    std::vector<btVector3> velocities;
-
-    static WorldState Of(btDiscreteDynamicsWorld& world) {
-        WorldState s;
-        for (int i = 0; i < world.getNonStaticRigidBodies().size(); ++i) {
-            const btRigidBody* b = world.getNonStaticRigidBodies()[i];
-            s.positions.push_back(b->getWorldTransform().getOrigin());
-            s.velocities.push_back(b->getLinearVelocity());
-        }
-        return s;
-    }
-    // Largest distance between the two states' positions; infinite when the bodies differ.
-    float Distance(const WorldState& o) const {
-        if (positions.size() != o.positions.size())
-            return INFINITY;
-        float d = 0.0f;
-        for (size_t i = 0; i < positions.size(); ++i)
-            d = std::max({d, positions[i].distance(o.positions[i]), velocities[i].distance(o.velocities[i])});
-        return d;
-    }
-};
+using bullet_replay::Recorder;
+using bullet_replay::StepForces;
+using bullet_replay::WorldState;
 
 struct Recording {
     WorldState start;
     WorldState end;
-    // Per timed step: the force to hand each body so that, with gravity added by Bullet, it carries exactly
-    // the recorded force, and the recorded torque.
+    // Per timed step: the forces to hand each body (gravity taken out) and the torques.
     std::vector<StepForces> steps;
 };
-
-// Records the forces at the first internal step of each fixed step, then runs the layer's own callback.
-struct Recorder {
-    btInternalTickCallback layerPreTick = nullptr;
-    bool pending = false;
-    StepForces* out = nullptr;
-
-    static Recorder& Instance() {
-        static Recorder r;
-        return r;
-    }
-    static void PreTick(btDynamicsWorld* world, btScalar h) {
-        Recorder& r = Instance();
-        if (r.pending && r.out) {
-            r.pending = false;
-            const auto& bodies = static_cast<btDiscreteDynamicsWorld*>(world)->getNonStaticRigidBodies();
-            for (int i = 0; i < bodies.size(); ++i) {
-                r.out->forces.push_back(bodies[i]->getTotalForce());
-                r.out->torques.push_back(bodies[i]->getTotalTorque());
-            }
-        }
-        if (r.layerPreTick)
-            r.layerPreTick(world, h);
-    }
-};
-
-// A component f with f + gravity == total in single precision (Bullet adds gravity to the force it is
-// handed); the force the layer handed is one, and the addition is monotone in f, so a walk finds one.
-btScalar ForceBeforeGravity(btScalar total, btScalar gravity) {
-    btScalar f = total - gravity;
-    for (int i = 0; i < 64 && f + gravity < total; ++i)
-        f = std::nextafter(f, INFINITY);
-    for (int i = 0; i < 64 && f + gravity > total; ++i)
-        f = std::nextafter(f, -INFINITY);
-    return f;
-}
 
 // What every episode counts.
 struct EpisodeFigures {
@@ -167,6 +87,9 @@ public:
             return false;
         }
         step_ = 0;
+        // The last episode's fighters went with its level: no goal is driven until play starts.
+        for (Drive& d : drives_)
+            d = Drive{};
         StepOnce();
         for (int i = 0; i < bullet().getNonStaticRigidBodies().size(); ++i)
             bullet().getNonStaticRigidBodies()[i]->setActivationState(DISABLE_DEACTIVATION);
@@ -261,8 +184,7 @@ public:
         r.start = WorldState::Of(bullet());
         r.steps.assign(kTimedSteps, {});
         Recorder& recorder = Recorder::Instance();
-        recorder.layerPreTick = TickCallbacks::PreTick(bullet());
-        bullet().setInternalTickCallback(&Recorder::PreTick, bullet().getWorldUserInfo(), true);
+        Recorder::Attach(bullet());
         for (int i = 0; i < kTimedSteps; ++i) {
             recorder.out = &r.steps[static_cast<size_t>(i)];
             recorder.pending = true;
@@ -270,26 +192,11 @@ public:
             if (!Intact(error))
                 return false;
         }
-        recorder = Recorder{};
+        Recorder::Detach();
         r.end = WorldState::Of(bullet());
-        // The gravity force Bullet adds to each body, read back from Bullet itself.
-        std::vector<btVector3> gravity;
-        for (int i = 0; i < bodies_; ++i) {
-            btRigidBody* b = bullet().getNonStaticRigidBodies()[i];
-            b->clearForces();
-            b->applyGravity();
-            gravity.push_back(b->getTotalForce());
-            b->clearForces();
-        }
-        for (StepForces& s : r.steps) {
-            if (static_cast<int>(s.forces.size()) != bodies_) {
-                error = "the recorder missed a step";
-                return false;
-            }
-            for (size_t i = 0; i < s.forces.size(); ++i) {
-                for (int c = 0; c < 3; ++c)
-                    s.forces[i][c] = ForceBeforeGravity(s.forces[i][c], gravity[i][c]);
-            }
+        if (!bullet_replay::SubtractGravity(bullet(), r.steps)) {
+            error = "the recorder missed a step";
+            return false;
         }
         return true;
     }
@@ -305,20 +212,13 @@ public:
             return f;
         }
         btDiscreteDynamicsWorld& world = bullet();
-        world.setInternalTickCallback(nullptr, nullptr, false);
-        world.setInternalTickCallback(nullptr, nullptr, true);
+        bullet_replay::DetachLayer(world);
         const int substeps = PhysicsWorld::Current().settings().substeps;
-        const btScalar h = dt_ / static_cast<btScalar>(substeps);
-        const auto& bodies = world.getNonStaticRigidBodies();
         int missedSubsteps = 0;
         for (const StepForces& s : r.steps) {
             const long long before = g_allocations.load();
             const Clock::time_point a = Clock::now();
-            for (int i = 0; i < bodies.size(); ++i) {
-                bodies[i]->applyCentralForce(s.forces[static_cast<size_t>(i)]);
-                bodies[i]->applyTorque(s.torques[static_cast<size_t>(i)]);
-            }
-            const int ran = world.stepSimulation(h * static_cast<btScalar>(substeps), substeps, h);
+            const int ran = bullet_replay::ReplayStep(world, s, dt_, substeps);
             const Clock::time_point b = Clock::now();
             f.allocations += g_allocations.load() - before;
             f.seconds += Seconds(a, b);

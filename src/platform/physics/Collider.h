@@ -44,6 +44,8 @@ private:
     Rigidbody* owner_ = nullptr;
     unsigned long long serial_;
     bool assigned_ = false;
+    // Thickness at the transform's scale as of the last rebuild of its body's shape.
+    float thickness_ = 0.0f;
     std::unique_ptr<btCollisionShape> shape_;
     // Only for static colliders.
     std::unique_ptr<btCollisionObject> staticObject_;

@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ICollisionHandler.h"
 #include "platform/physics/Joint.h"
@@ -61,15 +62,91 @@ btVector3 FallbackInertia(float mass) {
     return btVector3(i, i, i);
 }
 
+// Bullet's hashed pair cache, with the deterministic pass (pairs taken in the order of their proxies'
+// unique ids, highest first) run from a buffer kept between steps instead of a fresh array per pass.
+class OrderedPairCache : public btHashedOverlappingPairCache {
+public:
+    OrderedPairCache() {
+        order_.reserve(512);
+        dropped_.reserve(16);
+    }
+
+    void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
+                                    const btDispatcherInfo& info) override {
+        if (!info.m_deterministicOverlappingPairs) {
+            btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher);
+            return;
+        }
+        btBroadphasePairArray& pairs = getOverlappingPairArray();
+        if (!StillInOrder(pairs)) {
+            order_.clear();
+            for (int i = 0; i < pairs.size(); ++i)
+                order_.push_back({Uid(pairs[i].m_pProxy0), Uid(pairs[i].m_pProxy1), i});
+            std::sort(order_.begin(), order_.end(), [](const Entry& x, const Entry& y) {
+                return x.uid0 != y.uid0 ? x.uid0 > y.uid0 : x.uid1 > y.uid1;
+            });
+        }
+        // Pairs the callback asks to drop go after the pass, so the indices stay valid during it.
+        dropped_.clear();
+        for (const Entry& e : order_) {
+            btBroadphasePair& pair = pairs[e.index];
+            if (callback->processOverlap(pair))
+                dropped_.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
+        }
+        for (const auto& [a, b] : dropped_)
+            removeOverlappingPair(a, b, dispatcher);
+    }
+
+private:
+    struct Entry {
+        int uid0;
+        int uid1;
+        int index;
+    };
+    static int Uid(const btBroadphaseProxy* p) { return p ? p->m_uniqueId : -1; }
+
+    // Whether the last pass's order still names the same pairs at the same places: most internal steps
+    // neither add nor drop a pair, and then the sort is skipped.
+    bool StillInOrder(const btBroadphasePairArray& pairs) const {
+        if (static_cast<int>(order_.size()) != pairs.size())
+            return false;
+        for (const Entry& e : order_) {
+            const btBroadphasePair& p = pairs[e.index];
+            if (Uid(p.m_pProxy0) != e.uid0 || Uid(p.m_pProxy1) != e.uid1)
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<Entry> order_;
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> dropped_;
+};
+
+// The broadphase with its own pair cache; replaced whole by ResetBroadphase, so that none of its counters,
+// tree or pairs carry over.
+struct Broadphase {
+    OrderedPairCache pairs;
+    btDbvtBroadphase tree{&pairs};
+};
+
+// Bullet's pools of contact manifolds and collision algorithms, with room for every pair of a duel's bodies
+// touching at once (Bullet allocates beyond them when they run out). Bullet's default of 4096 each
+// zero-fills 7 MiB whenever a world is made, at every level start.
+btDefaultCollisionConstructionInfo CollisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{CollisionPools()};
     btCollisionDispatcher dispatcher{&configuration};
-    // Replaced whole by ResetBroadphase, so that none of its counters or tree carry over.
-    std::unique_ptr<btDbvtBroadphase> broadphase = std::make_unique<btDbvtBroadphase>();
+    std::unique_ptr<Broadphase> broadphase = std::make_unique<Broadphase>();
     btSequentialImpulseConstraintSolver solver;
-    FixedStepWorld world{&dispatcher, broadphase.get(), &solver, &configuration};
+    FixedStepWorld world{&dispatcher, &broadphase->tree, &solver, &configuration};
     // Length of one internal step, for the joints' break impulses.
     float substep = 0.005f;
 };
@@ -116,6 +193,9 @@ std::unique_ptr<PhysicsWorld>& CurrentSlot() {
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
+    // Names the free lists Bullet allocates from, so that they are linked in (they install themselves
+    // before main).
+    static_cast<void>(BulletMemory::Pooled());
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
     impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
@@ -139,6 +219,12 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     currentKeys_.reserve(256);
     deliveryPoints_.reserve(kMaxPointsPerPair);
     handlers_.reserve(16);
+    // Room for a duel's bodies and joints, so that the steps in which parts are cut off take no memory.
+    jointBuffer_.reserve(64);
+    teleportBuffer_.reserve(64);
+    continuousBodies_.reserve(16);
+    shapeLocals_.reserve(16);
+    shapeMasses_.reserve(16);
 }
 
 PhysicsWorld::PhysicsWorld() : PhysicsWorld(Settings{}) {}
@@ -256,8 +342,8 @@ void PhysicsWorld::ResetBroadphase() {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         world.removeCollisionObject(it->object);
     // A fresh broadphase: the next step finds every pair anew, in the order the objects are added.
-    auto fresh = std::make_unique<btDbvtBroadphase>();
-    world.setBroadphase(fresh.get());
+    auto fresh = std::make_unique<Broadphase>();
+    world.setBroadphase(&fresh->tree);
     impl_->broadphase = std::move(fresh);
     for (const Entry& e : entries) {
         if (auto* body = btRigidBody::upcast(e.object)) {
@@ -342,8 +428,7 @@ void PhysicsWorld::SyncStructure() {
     }
     for (Rigidbody* b : bodies_)
         b->depth_ = Depth(b->transform());
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](const Rigidbody* x, const Rigidbody* y) { return x->depth_ < y->depth_; });
+    SortBodiesByDepth();
     for (Joint* j : joints_) {
         if (j->pending_ && !j->constraint_)
             CreateConstraint(j);
@@ -353,6 +438,18 @@ void PhysicsWorld::SyncStructure() {
     for (Rigidbody* b : bodies_) {
         if (b->body_ && b->continuous_)
             continuousBodies_.push_back(b);
+    }
+}
+
+// Parents before children, keeping the order of registration among bodies of the same depth. Insertion in
+// place: stable like std::stable_sort, without its temporary buffer, and the list is nearly sorted already.
+void PhysicsWorld::SortBodiesByDepth() {
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+        Rigidbody* b = bodies_[i];
+        size_t j = i;
+        for (; j > 0 && bodies_[j - 1]->depth_ > b->depth_; --j)
+            bodies_[j] = bodies_[j - 1];
+        bodies_[j] = b;
     }
 }
 
@@ -400,6 +497,7 @@ void PhysicsWorld::CreateBody(Rigidbody* b) {
     b->writtenLocalPosition_ = b->transform()->localPosition();
     b->writtenLocalRotation_ = b->transform()->localRotation();
     b->shapesDirty_ = true;
+    b->colliders_.reserve(4);
     impl_->world.addRigidBody(b->body_.get());
 }
 
@@ -428,8 +526,10 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
     while (b->compound_->getNumChildShapes() > 0)
         b->compound_->removeChildShapeByIndex(0);
 
-    std::vector<btTransform> locals;
-    std::vector<btScalar> masses;
+    std::vector<btTransform>& locals = shapeLocals_;
+    std::vector<btScalar>& masses = shapeMasses_;
+    locals.clear();
+    masses.clear();
     float totalVolume = 0.0f;
     for (Collider* c : b->colliders_) {
         Vec3 scale = AbsScale(c->transform());
@@ -461,8 +561,10 @@ void PhysicsWorld::RebuildShapes(Rigidbody* b) {
     if (!b->colliders_.empty()) {
         b->compound_->getBoundingSphere(sphereCenter, sphereRadius);
         b->sweepRadius_ = sphereRadius + sphereCenter.length();
-        for (Collider* c : b->colliders_)
-            b->thinnest_ = std::min(b->thinnest_, c->Thickness(AbsScale(c->transform())));
+        for (Collider* c : b->colliders_) {
+            c->thickness_ = c->Thickness(AbsScale(c->transform()));
+            b->thinnest_ = std::min(b->thinnest_, c->thickness_);
+        }
     }
     b->comPosition_ = FromBt(principal.getOrigin());
     b->comRotation_ = FromBt(principal.getRotation());
@@ -782,10 +884,15 @@ void PhysicsWorld::SweepContinuous() {
         // How far any point of the body may have moved in this internal step.
         float speed =
             body->getLinearVelocity().length() + body->getAngularVelocity().length() * b->sweepRadius_;
-        if (speed * h <= 0.5f * b->thinnest_)
+        const float reach = speed * h;
+        if (reach <= 0.5f * b->thinnest_)
             continue;
-        for (int i = 0; i < static_cast<int>(b->colliders_.size()); ++i)
-            SweepCollider(b, i);
+        // Only the colliders thin enough to pass through something in this step: a held blade, not the
+        // hand that holds it.
+        for (int i = 0; i < static_cast<int>(b->colliders_.size()); ++i) {
+            if (reach > 0.5f * b->colliders_[static_cast<size_t>(i)]->thickness_)
+                SweepCollider(b, i);
+        }
     }
 }
 
@@ -982,11 +1089,17 @@ void PhysicsWorld::Deliver(const PairContact& p, bool sideA, bool begin) {
     c.gameObject = otherObject;
     c.relativeVelocity = sideA ? p.velocityA - p.velocityB : p.velocityB - p.velocityA;
     c.contacts = std::span<const ContactPoint>(deliveryPoints_.data(), deliveryPoints_.size());
+    // A snapshot: a handler may add components to its object. Each is cast once, and skipped when an
+    // earlier handler destroyed it.
     handlers_.clear();
-    target->GetComponents<ICollisionHandler>(handlers_);
-    for (ICollisionHandler* h : handlers_) {
-        auto* component = dynamic_cast<Component*>(h);
-        if (component && component->IsDestroyed())
+    for (const auto& component : target->components()) {
+        if (component->IsDestroyed())
+            continue;
+        if (auto* h = dynamic_cast<ICollisionHandler*>(component.get()))
+            handlers_.emplace_back(component.get(), h);
+    }
+    for (const auto& [component, h] : handlers_) {
+        if (component->IsDestroyed())
             continue;
         if (begin) {
             h->OnCollisionEnter(c);

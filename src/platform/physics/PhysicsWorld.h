@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Vec3.h"
@@ -8,7 +9,9 @@
 #include "platform/physics/RaycastHit.h"
 
 class btDiscreteDynamicsWorld;
+class btTransform;
 class Collider;
+class Component;
 class ICollisionHandler;
 class Joint;
 class Rigidbody;
@@ -114,6 +117,7 @@ private:
     void ApplyIgnoredPairs();
     void DestroyBody(Rigidbody* body);
     void RebuildShapes(Rigidbody* body);
+    void SortBodiesByDepth();
     void AssignColliders();
     void AddStatic(Collider* collider);
     void RemoveStatic(Collider* collider);
@@ -149,10 +153,13 @@ private:
     std::vector<PairKey> previousKeys_;
     std::vector<PairKey> currentKeys_;
     std::vector<ContactPoint> deliveryPoints_;
-    std::vector<ICollisionHandler*> handlers_;
+    std::vector<std::pair<Component*, ICollisionHandler*>> handlers_;
     std::vector<Joint*> jointBuffer_;
     std::vector<Rigidbody*> teleportBuffer_;
     std::vector<Rigidbody*> continuousBodies_;
+    // Scratch of RebuildShapes: each collider's pose in its body's frame, and its share of the mass.
+    std::vector<btTransform> shapeLocals_;
+    std::vector<float> shapeMasses_;
     size_t substepFirstContact_ = 0;
     unsigned sequence_ = 0;
 };
