@@ -67,8 +67,9 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     ResetEngine();
     Random::Seed(options_.seed);
     Application::SetPersistentDataPath(options_.dataDir);
-    PlayerPrefs::Open(options_.dataDir);
-    PlayerPrefs::DeleteAll();
+    // Every run starts from empty preferences and nothing reads them back afterwards: they stay in memory,
+    // so saving progress costs no disk writes.
+    PlayerPrefs::OpenInMemory();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
     ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);

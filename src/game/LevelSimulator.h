@@ -14,7 +14,7 @@ class LevelSimulator {
 public:
     struct Options {
         std::string mainScene = "Scenes/Main";
-        std::string dataDir;  // preferences go here (a fresh folder per simulator); required
+        std::string dataDir;  // the run's data folder (analytics, service files; a fresh folder per simulator); required
         int width = 540;
         int height = 960;
         unsigned seed = 1;

@@ -3,6 +3,7 @@
 #include "game/LevelSimulator.h"
 #include "game/StrokeScript.h"
 #include "game/TestContent.h"
+#include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 #include "support/TempDir.h"
@@ -46,6 +47,18 @@ TEST_F(LevelSimulatorTest, PlaysTheRequestedLevelToItsEnd) {
     EXPECT_EQ(r.outcome, Main::Outcome::Draw);
     EXPECT_GT(r.frames, 30);
     EXPECT_LT(r.frames, 600);
+}
+
+// The frame that ends the run finishes its level and starts no other: every level load names the enemy's
+// blade in the log, once.
+TEST_F(LevelSimulatorTest, TheLastFrameLoadsNoFurtherLevel) {
+    LevelSimulator sim(Options());
+    LogCapture log;
+    sim.Play(0, *StrokeScript::BuiltIn("chest", 540, 960));
+    size_t loads = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        loads += line.message.rfind("enemyBladeMaterial:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(loads, 1u);
 }
 
 TEST_F(LevelSimulatorTest, RunsAreIndependentAndRepeatable) {
