@@ -52,11 +52,16 @@ private:
 }  // namespace
 
 void LevelSimulator::ResetEngine() {
+    ResetEngine(true);
+}
+
+void LevelSimulator::ResetEngine(bool freshPhysicsWorld) {
     App::Routines().StopAll();
     SceneManager::Reset();
     EventSystem::Current().Reset();
     Input::Reset();
-    PhysicsWorld::ResetCurrent();
+    if (freshPhysicsWorld)
+        PhysicsWorld::ResetCurrent();
     Time::Reset();
     // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take
     // the next run's stroke.
@@ -64,7 +69,9 @@ void LevelSimulator::ResetEngine() {
 }
 
 LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {
-    ResetEngine();
+    // Loading the level gives it a physics world of its own (Main::LoadLevel), so the world is not renewed
+    // here nor at the end.
+    ResetEngine(false);
     Random::Seed(options_.seed);
     Application::SetPersistentDataPath(options_.dataDir);
     // Every run starts from empty preferences and nothing reads them back afterwards: they stay in memory,
@@ -110,6 +117,6 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     run.Run(host);
     if (result.outcome == Main::Outcome::None)
         result.outcome = Main::Outcome::Draw;
-    ResetEngine();
+    ResetEngine(false);
     return result;
 }

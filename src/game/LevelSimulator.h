@@ -55,5 +55,8 @@ public:
     static void ResetEngine();
 
 private:
+    // freshPhysicsWorld false keeps the physics world, emptied of the scenes' objects.
+    static void ResetEngine(bool freshPhysicsWorld);
+
     Options options_;
 };
