@@ -42,8 +42,14 @@ public:
         GameHost::FixedUpdate(dt);
         if (observer_ && main() && !observer_(*main()) && onStop)
             onStop();
+        if (onVerdict && main() && main()->duelPhase() == Main::DuelPhase::Judged) {
+            onVerdict(*main());
+            onVerdict = nullptr;
+        }
     }
     std::function<void()> onStop;
+    // Called once, after the fixed step that judged the duel.
+    std::function<void(Main&)> onVerdict;
 
 private:
     const std::function<bool(const Main&)>& observer_;
@@ -103,7 +109,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     App run(appOptions, std::make_unique<NullWindow>());
     host.onStop = [&run] { run.RequestQuit(); };
     Result result;
-    host.onLevelFinished = [&](Main& main, bool) {
+    auto takeVerdict = [&](Main& main) {
         const Main::Verdict& verdict = main.verdict();
         result.outcome = verdict.outcome;
         const Level* level = main.level();
@@ -114,6 +120,9 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
         result.frames = run.frame();
         run.RequestQuit();
     };
+    host.onLevelFinished = [&](Main& main, bool) { takeVerdict(main); };
+    if (options_.endAtVerdict)
+        host.onVerdict = takeVerdict;
     run.Run(host);
     if (result.outcome == Main::Outcome::None)
         result.outcome = Main::Outcome::Draw;

@@ -61,6 +61,39 @@ TEST_F(LevelSimulatorTest, TheLastFrameLoadsNoFurtherLevel) {
     EXPECT_EQ(loads, 1u);
 }
 
+// A run that ends at the verdict reports what the full run reports; after a win or a loss the level still
+// shows its end for a few seconds, which that run leaves out.
+void ExpectSameResultSooner(LevelSimulator::Options options, int levelIndex) {
+    LevelSimulator full(options);
+    options.endAtVerdict = true;
+    LevelSimulator shorter(options);
+    for (const char* shape : {"chest", "head", "none"}) {
+        const std::vector<Vec2> stroke = *StrokeScript::BuiltIn(shape, options.width, options.height);
+        const LevelSimulator::Result a = full.Play(levelIndex, stroke);
+        const LevelSimulator::Result b = shorter.Play(levelIndex, stroke);
+        EXPECT_EQ(b.levelName, a.levelName) << shape;
+        EXPECT_EQ(b.outcome, a.outcome) << shape;
+        EXPECT_EQ(b.playTime, a.playTime) << shape;
+        EXPECT_EQ(b.heroHp, a.heroHp) << shape;
+        EXPECT_EQ(b.enemyHp, a.enemyHp) << shape;
+        if (a.outcome == Main::Outcome::Draw)
+            EXPECT_EQ(b.frames, a.frames) << shape;
+        else
+            EXPECT_LT(b.frames, a.frames) << shape;
+    }
+}
+
+TEST_F(LevelSimulatorTest, EndingAtTheVerdictKeepsTheResult) {
+    ExpectSameResultSooner(Options(), 1);
+}
+
+TEST(ShippedLevelSimulation, EndingAtTheVerdictKeepsTheResult) {
+    TempDir data;
+    LevelSimulator::Options options;
+    options.dataDir = data.str();
+    ExpectSameResultSooner(options, 0);
+}
+
 TEST_F(LevelSimulatorTest, RunsAreIndependentAndRepeatable) {
     LevelSimulator sim(Options());
     auto stroke = StrokeScript::BuiltIn("arc", 540, 960);
