@@ -50,8 +50,11 @@ void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const M
         swordHand->ManualStart(player);
     rigidbodies.clear();
     gameObject()->GetComponentsInChildren<Rigidbody>(rigidbodies);
-    for (Rigidbody* rb : rigidbodies)
+    partJoints.clear();
+    for (Rigidbody* rb : rigidbodies) {
         rb->SetMaxAngularVelocity(100.0f);
+        partJoints.emplace_back(rb->GetComponent<Joint>());
+    }
     IgnoreOwnSword();
 }
 
@@ -223,8 +226,11 @@ void AddStump(Transform* on, const Vec3& at, float diameter, const MaterialPtr& 
 void Man::LeaveStumpsAtCuts(const MaterialPtr& material) {
     if (!material)
         return;
-    for (Rigidbody* part : rigidbodies) {
-        const Joint* joint = part ? part->GetComponent<Joint>() : nullptr;
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        Rigidbody* part = rigidbodies[i];
+        const Joint* joint = i < partJoints.size() ? partJoints[i].Get() : nullptr;
+        if (!joint && part)
+            joint = part->GetComponent<Joint>();
         if (!joint || joint->breakForce() > 0.0f || HasStump(*part))
             continue;
         const Vec3 at = part->transform()->TransformPoint(joint->anchor);

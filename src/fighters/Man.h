@@ -9,6 +9,7 @@
 #include "platform/render/Material.h"
 
 class GameObject;
+class Joint;
 class Player;
 class Rigidbody;
 class Sword;
@@ -98,4 +99,7 @@ private:
     Ref<Sword> sword;
     Vec3 handToSwordTipLocal{};
     std::vector<Rigidbody*> rigidbodies;
+    // Each part's joint as ManualStart found it (looked up again once it is gone): the cuts are watched at
+    // every fixed step.
+    std::vector<Ref<Joint>> partJoints;
 };

@@ -41,7 +41,9 @@ public:
     // The stroke family for a width x height window; the first is the tap.
     static std::vector<NamedStroke> StrokeFamily(int width, int height);
 
-    explicit Balancer(LevelSimulator::Options options) : simulator_(options), options_(std::move(options)) {}
+    // Only outcomes count here: every run ends at its verdict (see LevelSimulator::Options::endAtVerdict).
+    explicit Balancer(LevelSimulator::Options options)
+        : simulator_(EndingAtVerdict(options)), options_(std::move(options)) {}
     LevelReport Run(int levelIndex);
     // Run, then plays jitter.copies jittered copies of each winning stroke.
     LevelReport Run(int levelIndex, const Jitter& jitter);
@@ -50,6 +52,11 @@ public:
     static std::string ToJson(const LevelReport& report);
 
 private:
+    static LevelSimulator::Options EndingAtVerdict(LevelSimulator::Options options) {
+        options.endAtVerdict = true;
+        return options;
+    }
+
     LevelSimulator simulator_;
     LevelSimulator::Options options_;
 };

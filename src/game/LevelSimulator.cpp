@@ -42,8 +42,14 @@ public:
         GameHost::FixedUpdate(dt);
         if (observer_ && main() && !observer_(*main()) && onStop)
             onStop();
+        if (onVerdict && main() && main()->duelPhase() == Main::DuelPhase::Judged) {
+            onVerdict(*main());
+            onVerdict = nullptr;
+        }
     }
     std::function<void()> onStop;
+    // Called once, after the fixed step that judged the duel.
+    std::function<void(Main&)> onVerdict;
 
 private:
     const std::function<bool(const Main&)>& observer_;
@@ -52,11 +58,16 @@ private:
 }  // namespace
 
 void LevelSimulator::ResetEngine() {
+    ResetEngine(true);
+}
+
+void LevelSimulator::ResetEngine(bool freshPhysicsWorld) {
     App::Routines().StopAll();
     SceneManager::Reset();
     EventSystem::Current().Reset();
     Input::Reset();
-    PhysicsWorld::ResetCurrent();
+    if (freshPhysicsWorld)
+        PhysicsWorld::ResetCurrent();
     Time::Reset();
     // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take
     // the next run's stroke.
@@ -64,11 +75,14 @@ void LevelSimulator::ResetEngine() {
 }
 
 LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {
-    ResetEngine();
+    // Loading the level gives it a physics world of its own (Main::LoadLevel), so the world is not renewed
+    // here nor at the end.
+    ResetEngine(false);
     Random::Seed(options_.seed);
     Application::SetPersistentDataPath(options_.dataDir);
-    PlayerPrefs::Open(options_.dataDir);
-    PlayerPrefs::DeleteAll();
+    // Every run starts from empty preferences and nothing reads them back afterwards: they stay in memory,
+    // so saving progress costs no disk writes.
+    PlayerPrefs::OpenInMemory();
     PlayerPrefs::SetInt("levelIndex", levelIndex);
 
     ObservedHost host(options_.mainScene, options_.fixedStepObserver, options_.beforeFixedStep);
@@ -95,7 +109,7 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
     App run(appOptions, std::make_unique<NullWindow>());
     host.onStop = [&run] { run.RequestQuit(); };
     Result result;
-    host.onLevelFinished = [&](Main& main, bool) {
+    auto takeVerdict = [&](Main& main) {
         const Main::Verdict& verdict = main.verdict();
         result.outcome = verdict.outcome;
         const Level* level = main.level();
@@ -106,9 +120,12 @@ LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Ve
         result.frames = run.frame();
         run.RequestQuit();
     };
+    host.onLevelFinished = [&](Main& main, bool) { takeVerdict(main); };
+    if (options_.endAtVerdict)
+        host.onVerdict = takeVerdict;
     run.Run(host);
     if (result.outcome == Main::Outcome::None)
         result.outcome = Main::Outcome::Draw;
-    ResetEngine();
+    ResetEngine(false);
     return result;
 }

@@ -14,7 +14,7 @@ class LevelSimulator {
 public:
     struct Options {
         std::string mainScene = "Scenes/Main";
-        std::string dataDir;  // preferences go here (a fresh folder per simulator); required
+        std::string dataDir;  // the run's data folder (analytics, service files; a fresh folder per simulator); required
         int width = 540;
         int height = 960;
         unsigned seed = 1;
@@ -35,6 +35,9 @@ public:
         std::function<bool(const Main&)> fixedStepObserver;
         // Called before every fixed step of the game (with the observer: what one fixed step does).
         std::function<void(const Main&)> beforeFixedStep;
+        // Ends the run with the frame that judged the duel, leaving out the seconds the level still shows
+        // its end (the fall of the dead, the settled view): the outcome is the same, the run shorter.
+        bool endAtVerdict = false;
     };
     struct Result {
         Main::Outcome outcome = Main::Outcome::None;
@@ -42,7 +45,7 @@ public:
         float playTime = 0.0f;
         float heroHp = 0.0f;
         float enemyHp = 0.0f;
-        int frames = 0;  // frames run, at the run's frame rate
+        int frames = 0;  // frames run, at the run's frame rate (to the verdict with endAtVerdict)
     };
 
     explicit LevelSimulator(Options options) : options_(std::move(options)) {}
@@ -55,5 +58,8 @@ public:
     static void ResetEngine();
 
 private:
+    // freshPhysicsWorld false keeps the physics world, emptied of the scenes' objects.
+    static void ResetEngine(bool freshPhysicsWorld);
+
     Options options_;
 };

@@ -579,8 +579,12 @@ bool Main::LoadLevel() {
 // ---- The level loop ----
 
 Routine Main::CoGameLoop() {
-    for (;;)
+    for (;;) {
         co_await CoLevel();
+        // A run that ends after this frame (its last level played) loads no further level.
+        if (App* app = App::Current(); app && app->quitRequested())
+            co_return;
+    }
 }
 
 Routine Main::CoLevel() {

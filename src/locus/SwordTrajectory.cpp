@@ -4,6 +4,7 @@
 
 #include "curves/CurveError.h"
 #include "curves/FiniteInput.h"
+#include "platform/App.h"
 #include "platform/FieldReader.h"
 #include "platform/Log.h"
 #include "platform/Transform.h"
@@ -61,7 +62,9 @@ void SwordTrajectory::ManualUpdate(float, Transform* tip, Transform* root) {
         return;
     const TimePoint now = clock_ ? clock_() : std::chrono::steady_clock::now();
     RecordSample(tip->position(), root->position(), now);
-    UpdateMesh(now);
+    // The ribbon is only ever drawn: a run without a window records the samples and builds no mesh.
+    if (!App::RunsHeadless())
+        UpdateMesh(now);
 }
 
 void SwordTrajectory::RecordSample(const Vec3& tip, const Vec3& root, TimePoint time) {

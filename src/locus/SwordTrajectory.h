@@ -37,8 +37,8 @@ public:
 
     // Sets up the trail with the blade material (the transforms are not kept).
     void ManualStart(const MaterialPtr& material, Transform* tip, Transform* root);
-    // Records the tip and root positions at the device clock's time and rebuilds the mesh (deltaTime is not
-    // used: the trail follows real time).
+    // Records the tip and root positions at the device clock's time and rebuilds the mesh, except in a
+    // headless run, where nothing draws it (deltaTime is not used: the trail follows real time).
     void ManualUpdate(float deltaTime, Transform* tip, Transform* root);
     void SetMaterial(const MaterialPtr& material);
     // Rebuilds the mesh from the buffers, latest being the time of the newest sample.

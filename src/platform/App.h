@@ -57,6 +57,8 @@ public:
     // Runs until the frame count is reached, the window closes or RequestQuit. Returns the process exit code.
     int Run(IGameHost& host);
     void RequestQuit() { quit_ = true; }
+    // Whether the run ends after this frame (RequestQuit was called or the window closed).
+    bool quitRequested() const { return quit_; }
     // The platform's own word that the app went to the background or came back (a browser page hidden or
     // shown), acted on at once rather than at the next poll: no frame may come while the page is hidden.
     void SetBackground(bool background);
@@ -78,6 +80,10 @@ public:
     void SetAccumulator(float seconds) { accumulator_ = seconds; }
 
     static App* Current() { return current_; }
+    // Whether an app runs without a window: nothing is drawn, so work whose only consumer is drawing
+    // (meshes rebuilt for the next frame) can be left out. False when no app runs (tests drive components
+    // directly).
+    static bool RunsHeadless() { return current_ && current_->window_->headless(); }
     // The routines stepped once per rendered frame, after the per-frame update.
     static RoutineScheduler& Routines();
 

@@ -27,14 +27,24 @@ std::string AsidePathFor(const std::string& path) {
 
 }  // namespace
 
-bool PreferenceStore::Open(const std::string& folder) {
+void PreferenceStore::Reset() {
     values_ = Json::object();
     dirty_ = false;
+    inMemory_ = false;
     fileIsGood_ = false;
     filePath_.clear();
     notSavingReason_.clear();
     warnedKeys_.clear();
     lock_.Release();
+}
+
+void PreferenceStore::OpenInMemory() {
+    Reset();
+    inMemory_ = true;
+}
+
+bool PreferenceStore::Open(const std::string& folder) {
+    Reset();
 
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -187,6 +197,10 @@ bool PreferenceStore::Save() {
         return false;  // said once, when the store was opened
     if (!dirty_)
         return true;
+    if (inMemory_) {
+        dirty_ = false;
+        return true;
+    }
     // A failed backup keeps the older backup; the new values are still written.
     BackUpCurrentFile();
     std::string error;
@@ -297,6 +311,11 @@ bool PlayerPrefs::Open(const std::string& folder) {
 
 void PlayerPrefs::SetStore(PreferenceStore* store) {
     current_ = store;
+}
+
+void PlayerPrefs::OpenInMemory() {
+    current_ = &BuiltIn();
+    BuiltIn().OpenInMemory();
 }
 
 PreferenceStore& PlayerPrefs::Store() {

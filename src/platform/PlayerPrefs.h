@@ -25,7 +25,10 @@ public:
     // Loads the store of folder (created when missing). False when the folder cannot be created; the store is
     // then empty and Save() fails.
     bool Open(const std::string& folder);
-    bool IsOpen() const { return !filePath_.empty(); }
+    // Starts an empty store that lives in memory only: Save succeeds and writes nothing. For runs whose
+    // progress nobody reads back (level simulations from a fresh start).
+    void OpenInMemory();
+    bool IsOpen() const { return inMemory_ || !filePath_.empty(); }
     const std::string& FilePath() const { return filePath_; }
     // False when this store reads but never writes (see above); NotSavingReason says why.
     bool SavingEnabled() const { return notSavingReason_.empty(); }
@@ -50,6 +53,8 @@ private:
     // How reading a preference file went.
     enum class Load { Loaded, Missing, Unreadable, Corrupt };
 
+    // Back to a closed, empty store (the folder's lock let go).
+    void Reset();
     Load LoadFile(const std::string& path, std::string& error);
     void TakeFolderLock(const std::string& folder);
     void RemoveUnfinishedWrites(const std::string& folder);
@@ -68,6 +73,7 @@ private:
     mutable std::set<std::string> warnedKeys_;
     Json values_ = Json::object();
     bool dirty_ = false;
+    bool inMemory_ = false;
     // Whether the file at filePath_ is one this store read or wrote successfully (so it may become the
     // backup).
     bool fileIsGood_ = false;
@@ -79,6 +85,8 @@ class PlayerPrefs {
 public:
     // Opens the built-in store on folder and makes it current.
     static bool Open(const std::string& folder);
+    // Makes the built-in store current as an empty store in memory (see PreferenceStore::OpenInMemory).
+    static void OpenInMemory();
     // Makes store current (none: back to the built-in store). The caller keeps it alive while it is current.
     static void SetStore(PreferenceStore* store);
     static PreferenceStore& Store();

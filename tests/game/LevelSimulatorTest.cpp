@@ -3,6 +3,7 @@
 #include "game/LevelSimulator.h"
 #include "game/StrokeScript.h"
 #include "game/TestContent.h"
+#include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
 #include "support/TempDir.h"
@@ -46,6 +47,51 @@ TEST_F(LevelSimulatorTest, PlaysTheRequestedLevelToItsEnd) {
     EXPECT_EQ(r.outcome, Main::Outcome::Draw);
     EXPECT_GT(r.frames, 30);
     EXPECT_LT(r.frames, 600);
+}
+
+// The frame that ends the run finishes its level and starts no other: every level load names the enemy's
+// blade in the log, once.
+TEST_F(LevelSimulatorTest, TheLastFrameLoadsNoFurtherLevel) {
+    LevelSimulator sim(Options());
+    LogCapture log;
+    sim.Play(0, *StrokeScript::BuiltIn("chest", 540, 960));
+    size_t loads = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        loads += line.message.rfind("enemyBladeMaterial:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(loads, 1u);
+}
+
+// A run that ends at the verdict reports what the full run reports; after a win or a loss the level still
+// shows its end for a few seconds, which that run leaves out.
+void ExpectSameResultSooner(LevelSimulator::Options options, int levelIndex) {
+    LevelSimulator full(options);
+    options.endAtVerdict = true;
+    LevelSimulator shorter(options);
+    for (const char* shape : {"chest", "head", "none"}) {
+        const std::vector<Vec2> stroke = *StrokeScript::BuiltIn(shape, options.width, options.height);
+        const LevelSimulator::Result a = full.Play(levelIndex, stroke);
+        const LevelSimulator::Result b = shorter.Play(levelIndex, stroke);
+        EXPECT_EQ(b.levelName, a.levelName) << shape;
+        EXPECT_EQ(b.outcome, a.outcome) << shape;
+        EXPECT_EQ(b.playTime, a.playTime) << shape;
+        EXPECT_EQ(b.heroHp, a.heroHp) << shape;
+        EXPECT_EQ(b.enemyHp, a.enemyHp) << shape;
+        if (a.outcome == Main::Outcome::Draw)
+            EXPECT_EQ(b.frames, a.frames) << shape;
+        else
+            EXPECT_LT(b.frames, a.frames) << shape;
+    }
+}
+
+TEST_F(LevelSimulatorTest, EndingAtTheVerdictKeepsTheResult) {
+    ExpectSameResultSooner(Options(), 1);
+}
+
+TEST(ShippedLevelSimulation, EndingAtTheVerdictKeepsTheResult) {
+    TempDir data;
+    LevelSimulator::Options options;
+    options.dataDir = data.str();
+    ExpectSameResultSooner(options, 0);
 }
 
 TEST_F(LevelSimulatorTest, RunsAreIndependentAndRepeatable) {

@@ -375,6 +375,30 @@ TEST_F(PreferenceStoreTest, TemporaryFilesOfUnfinishedWritesAreRemovedAtOpen) {
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Removed 3 unfinished temporary preference file(s)"));
 }
 
+TEST_F(PreferenceStoreTest, AStoreInMemoryStartsEmptySavesWithoutTheDiskAndLetsTheFolderGo) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(dir.str()));
+    store.SetInt("levelIndex", 5);
+    ASSERT_TRUE(store.Save());
+    const std::string saved = Fingerprint(PrefsFile());
+    const std::vector<std::string> files = Entries(dir);
+
+    store.OpenInMemory();
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_FALSE(store.HasKey("levelIndex"));
+    store.SetInt("levelIndex", 9);
+    LogCapture log;
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    EXPECT_EQ(store.GetInt("levelIndex"), 9);
+    EXPECT_EQ(Fingerprint(PrefsFile()), saved);
+    EXPECT_EQ(Entries(dir), files);
+    // The folder is free again: another store there saves.
+    PreferenceStore next = Reopened();
+    EXPECT_TRUE(next.SavingEnabled());
+    EXPECT_EQ(next.GetInt("levelIndex"), 5);
+}
+
 TEST(PreferenceStore, SaveWithoutOpenFailsAndKeepsTheValues) {
     PreferenceStore store;
     store.SetInt("a", 1);

@@ -54,6 +54,17 @@ TEST_F(AudioClipLoaderTest, RequestsFinishInOrderWithTheirOutcome) {
     EXPECT_FALSE(requests[2]->error().empty());
 }
 
+// Decodings are kept for the next load of the same file, but only while the file holds the same bytes.
+TEST_F(AudioClipLoaderTest, AFileLoadedAgainGivesItsCurrentSound) {
+    for (const double seconds : {0.25, 0.25, 0.5, 0.125}) {
+        folder.AddTone("again", seconds);
+        std::shared_ptr<AudioClipRequest> request = AudioClipLoader::LoadAsync("Sounds/again");
+        request->Wait();
+        ASSERT_EQ(request->status(), Status::Loaded) << seconds;
+        EXPECT_FLOAT_EQ(request->clip()->length(), static_cast<float>(seconds));
+    }
+}
+
 TEST_F(AudioClipLoaderTest, SynchronousLoadLogsWhatWentWrong) {
     folder.AddTone("now", 0.1);
     LogCapture log;

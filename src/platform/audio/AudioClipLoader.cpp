@@ -3,8 +3,10 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,62 @@ bool ReadBytes(const std::string& file, std::vector<std::uint8_t>& out) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file where its size is known; byte by byte otherwise (a pipe, say).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) {
+        in.clear();
+        in.seekg(0, std::ios::beg);
+        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    }
+    out.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), size);
+    out.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
+}
+
+// The last decoding of each file, kept with the bytes it came from: a level played again (every simulated
+// run builds its sound manager afresh) decodes nothing, and a file whose bytes changed is decoded anew.
+class DecodedFiles {
+public:
+    // The samples decoded from exactly these bytes of file, if any.
+    std::optional<PcmData> Find(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = entries_.find(file);
+        if (it == entries_.end() || it->second.bytes != bytes)
+            return std::nullopt;
+        return it->second.pcm;
+    }
+    void Keep(const std::string& file, const std::vector<std::uint8_t>& bytes, const PcmData& pcm) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry& e = entries_[file];
+        kept_ -= e.bytes.size() + e.pcm.samples.size() * sizeof(std::int16_t);
+        const std::size_t size = bytes.size() + pcm.samples.size() * sizeof(std::int16_t);
+        if (kept_ + size > kMaxBytes) {
+            // A game's sounds fit many times over; past that the oldest decodings are not worth tracking.
+            entries_.clear();
+            kept_ = 0;
+        }
+        entries_[file] = Entry{bytes, pcm};
+        kept_ += size;
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 64u << 20;
+    struct Entry {
+        std::vector<std::uint8_t> bytes;
+        PcmData pcm;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::size_t kept_ = 0;
+};
+
+DecodedFiles& Decoded() {
+    static DecodedFiles files;
+    return files;
 }
 
 // Clips are read and decoded on one background thread, in request order.
@@ -70,8 +126,13 @@ void AudioClipLoader::Work(AudioClipRequest& request, const std::string& file) {
         request.Finish(Status::Missing, {}, {}, {});
         return;
     }
+    if (std::optional<PcmData> pcm = Decoded().Find(file, bytes)) {
+        request.Finish(Status::Loaded, std::move(*pcm), "AudioClip", {});
+        return;
+    }
     AudioDecoder::Result decoded = AudioDecoder::Decode(bytes);
     if (decoded.ok) {
+        Decoded().Keep(file, bytes, decoded.pcm);
         request.Finish(Status::Loaded, std::move(decoded.pcm), "AudioClip", {});
     } else if (decoded.isAudio) {
         request.Finish(Status::DecodeFailed, {}, "AudioClip", std::move(decoded.error));

@@ -48,7 +48,7 @@ private:
 };
 
 // Loads sound resources ("Sounds/hit" is <assets>/Sounds/hit.wav, .ogg, or the exact file name) on one worker
-// thread, in request order.
+// thread, in request order. A file read again with the same bytes is not decoded again.
 class AudioClipLoader {
 public:
     static std::shared_ptr<AudioClipRequest> LoadAsync(std::string_view path);
