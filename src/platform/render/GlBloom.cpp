@@ -80,8 +80,9 @@ bool GlBloom::MakeTarget(Target& t, int width, int height, unsigned depth, GlSta
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-bool GlBloom::EnsureTargets(int width, int height, int levels, GlState& state) {
-    if (source_.fbo && levelCount_ == levels && width_ == width && height_ == height)
+bool GlBloom::EnsureTargets(int width, int height, int levels, int sharedSide, GlState& state) {
+    if (source_.fbo && levelCount_ == levels && width_ == width && height_ == height &&
+        sharedSide_ == sharedSide)
         return true;
     // Deleted names may be the bound ones and may come back for new objects: unbind them first.
     state.BindTexture(kLevelsUnit, 0);
@@ -94,14 +95,20 @@ bool GlBloom::EnsureTargets(int width, int height, int levels, GlState& state) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     bool ok = MakeTarget(source_, w, h, sourceDepth_, state);
     levelCount_ = levels;
-    ok = ok && MakeTarget(levels_, LevelX(levels), h, 0, state);
+    const int levelsWidth = LevelX(levels);
+    shared_ = sharedSide >= levelsWidth && sharedSide >= h;
+    ok = ok && (shared_ ? MakeTarget(levels_, sharedSide, sharedSide, 0, state)
+                        : MakeTarget(levels_, levelsWidth, h, 0, state));
     // Nothing lies beside the levels in their texture: cleared once, the blur writes only the regions.
+    state.ColorWrites(true);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     state.BindTexture(kLevelsUnit, 0);
     state.BindFramebuffer(0);
     width_ = width;
     height_ = height;
+    sharedSide_ = sharedSide;
+    ++generation_;
     if (!ok) {
         Log::Errorf("GlRenderer: no {}x{} glow targets; drawing without glow", w, h);
         ReleaseTargets();
@@ -121,27 +128,32 @@ void GlBloom::ReleaseTargets() {
     if (sourceDepth_)
         glDeleteRenderbuffers(1, &sourceDepth_);
     sourceDepth_ = 0;
-    levelCount_ = width_ = height_ = 0;
+    levelCount_ = width_ = height_ = sharedSide_ = 0;
+    shared_ = false;
 }
 
-bool GlBloom::BeginSource(int width, int height, const Bloom::Settings& settings, GlState& state) {
-    if (!blurProgram_ || failed_ || !EnsureTargets(width, height, settings.EffectiveLevels(), state))
+bool GlBloom::BeginSource(int width, int height, const Bloom::Settings& settings, int sharedSide,
+                          GlState& state) {
+    if (!blurProgram_ || failed_ ||
+        !EnsureTargets(width, height, settings.EffectiveLevels(), std::max(sharedSide, 0), state))
         return false;
     state.BindFramebuffer(source_.fbo);
     state.Viewport(0, 0, source_.width, source_.height);
     state.Depth(true, true);
+    state.ColorWrites(true);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
 
-void GlBloom::Blur(const Bloom::Settings& settings, GlState& state) {
+void GlBloom::Blur(const Bloom::Settings& settings, GlState& state, unsigned sharedFbo) {
     state.Depth(false, false);
     state.Cull(false);
     state.SetBlend(GlState::Blend::Off);
+    state.ColorWrites(true);
     state.BindVertexArray(emptyVao_);
     state.UseProgram(blurProgram_);
-    state.BindFramebuffer(levels_.fbo);
+    state.BindFramebuffer(shared_ && sharedFbo ? sharedFbo : levels_.fbo);
     state.BindTexture(kLevelsUnit, source_.texture);
     glUniform2f(blurTexel_, 1.0f / static_cast<float>(source_.width),
                 1.0f / static_cast<float>(source_.height));

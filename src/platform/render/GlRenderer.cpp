@@ -386,7 +386,7 @@ void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
 
 bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
                                  int drawHeight) {
-    if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, state_))
+    if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, shadowActive_ ? shadowTargetSize_ : 0, state_))
         return false;
     state_.Cull(true);
     state_.SetBlend(GlState::Blend::Off);
@@ -394,8 +394,39 @@ bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom,
     glUniformMatrix4fv(glowViewProj_, 1, GL_FALSE, view.viewProj.m);
     glUniform1f(glowPerEmission_, bloom.glowPerEmission);
     meshes_.DrawPass(GlMeshes::kGlowPass);
-    bloom_.Blur(bloom, state_);
     return true;
+}
+
+bool GlRenderer::ShareShadowTargetWithGlow() {
+    if (!shadowActive_ || !bloom_.levelsShared() || shareFailed_) {
+        if (shadowActive_ && sharedGeneration_ >= 0)
+            DetachGlowFromShadowTarget();
+        return false;
+    }
+    if (sharedGeneration_ == bloom_.generation())
+        return true;
+    state_.BindFramebuffer(shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bloom_.levelsTexture(), 0);
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &colour);
+    sharedGeneration_ = bloom_.generation();
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // The glow keeps a framebuffer of its own.
+        Log::Error("GlRenderer: the glow cannot share the shadow map's framebuffer; drawing it apart");
+        DetachGlowFromShadowTarget();
+        shareFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
+// The shadow map's framebuffer back to depth alone.
+void GlRenderer::DetachGlowFromShadowTarget() {
+    state_.BindFramebuffer(shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    sharedGeneration_ = -1;
 }
 
 void GlRenderer::AwaitEarlierPasses() {
@@ -676,6 +707,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glFrontFace(GL_CW);  // the view keeps the world's left-handed axes, so outward faces wind clockwise
     glCullFace(GL_BACK);
     glPolygonOffset(1.5f, 3.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glVertexAttrib1f(2, 0.0f);  // no capsule stretch for meshes without it
     Collect();
     if (!drawScene) {
@@ -726,13 +758,18 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     gatherGlow_ = bloom.Active();
     GatherSurfaces(view, shadowActive_ ? &shadowView : nullptr, shadowTexelsPerUnit);
 
-    // The passes the picture reads come first: the shadow map, then the glow's sources and blur.
-    if (shadowActive_)
-        DrawShadowMap(lightViewProj);
+    // The passes the picture reads come first: the glow's sources, then the shadow map and the glow's blur,
+    // which share one framebuffer where they can (each framebuffer drawn costs a software rasterizer a
+    // round of its threads).
     if (gatherGlow_ && anyGlow_) {
         GatherGlow(bloom);
         glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
     }
+    const bool glowInShadowTarget = glowed_ && ShareShadowTargetWithGlow();
+    if (shadowActive_)
+        DrawShadowMap(lightViewProj);
+    if (glowed_)
+        bloom_.Blur(bloom, state_, glowInShadowTarget ? shadowFbo_ : 0);
 
     state_.BindFramebuffer(offWindow ? sceneFbo_ : windowFbo);
     const Color bg = camera->backgroundColor;
@@ -903,6 +940,8 @@ void GlRenderer::ReleaseShadowTarget() {
         glDeleteTextures(1, &shadowTexture_);
     shadowFbo_ = shadowTexture_ = 0;
     shadowTargetSize_ = 0;
+    sharedGeneration_ = -1;
+    shareFailed_ = false;
 }
 
 Matrix4x4 GlRenderer::LightViewProjection(const Camera& camera) const {
@@ -930,6 +969,8 @@ void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
     state_.SetBlend(GlState::Blend::Off);
     state_.Cull(true);
     state_.PolygonOffset(true);
+    // Depth alone, also where the glow's levels share the framebuffer.
+    state_.ColorWrites(false);
     state_.UseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProj.m);
     meshes_.DrawPass(GlMeshes::kShadowPass);
@@ -938,4 +979,5 @@ void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
             meshes_.DrawSingle(*item.mesh, item.instance);
     }
     state_.PolygonOffset(false);
+    state_.ColorWrites(true);
 }

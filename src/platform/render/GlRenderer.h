@@ -156,6 +156,10 @@ private:
     // The glow's sources and the occluders over them, into the glow pass.
     void GatherGlow(const Bloom::Settings& bloom);
     bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
+    // Attaches the glow's levels to the shadow map's framebuffer when they fit, so the shadow map and the
+    // glow's blur are drawn as one pass; false when they are drawn apart.
+    bool ShareShadowTargetWithGlow();
+    void DetachGlowFromShadowTarget();
     // The one-pixel draw that reads the earlier passes' textures before the picture begins.
     void AwaitEarlierPasses();
 
@@ -203,6 +207,9 @@ private:
     int shadowTargetSize_ = 0;
     bool shadowFailed_ = false;
     bool shadowActive_ = false;
+    // The glow targets' generation attached to the shadow framebuffer (-1: none).
+    int sharedGeneration_ = -1;
+    bool shareFailed_ = false;
 
     // Scene target: drawn into sceneFbo_; its colour ends in sceneTexture_ (on textureFbo_, which is
     // sceneFbo_ itself without multisampling).
