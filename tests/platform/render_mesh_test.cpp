@@ -139,7 +139,8 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
         {0.5f, 0.6f, 8},      // within the tolerance: the coarsest
         {5.0f, 0.6f, 8},      // 5 (1 - cos 22.5 deg) = 0.38
         {15.0f, 0.6f, 12},    // a limb across the duel
-        {60.0f, 0.6f, 24},    // 60 (1 - cos 11.25 deg) = 1.15 > 0.6: the next level
+        {40.0f, 0.6f, 20},    // 40 (1 - cos 11.25 deg) = 0.77 > 0.6, 40 (1 - cos 9 deg) = 0.49
+        {60.0f, 0.6f, 24},    // 60 (1 - cos 9 deg) = 0.74 > 0.6: the next level
         {5000.0f, 0.6f, 24},  // nothing is finer than the finest
         {15.0f, 0.0f, 8},     // no tolerance: not a size to tessellate for
         {std::nanf(""), 0.6f, 8},
