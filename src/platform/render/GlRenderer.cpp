@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -199,18 +200,51 @@ void GlRenderer::CollectObject(GameObject* obj) {
         CollectObject(child->gameObject());
 }
 
+// What the renderer draws of a component's class, found once per class: the walk meets every component of
+// every object each frame, and most draw nothing.
+GlRenderer::DrawnKind GlRenderer::KindOf(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    for (const KnownClass& known : knownClasses_) {
+        if (known.type == type)
+            return known.kind;
+    }
+    DrawnKind kind = DrawnKind::None;
+    if (dynamic_cast<MeshRenderer*>(c)) {
+        kind = DrawnKind::Mesh;
+    } else if (dynamic_cast<LineRenderer*>(c)) {
+        kind = DrawnKind::Line;
+    } else if (dynamic_cast<ParticleSystem*>(c)) {
+        kind = DrawnKind::Particles;
+    } else if (dynamic_cast<Canvas*>(c)) {
+        kind = DrawnKind::Canvas;
+    } else if (dynamic_cast<IDrawableMesh*>(c)) {
+        kind = DrawnKind::Drawable;
+    }
+    knownClasses_.push_back({type, kind});
+    return kind;
+}
+
 void GlRenderer::CollectComponent(Component* c) {
-    if (auto* m = dynamic_cast<MeshRenderer*>(c)) {
-        meshRenderers_.push_back(m);
-    } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
-        lineRenderers_.push_back(l);
-    } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
-        particleSystems_.push_back(p);
-    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
-        if (canvas->enabled)
-            canvases_.push_back(canvas);
-    } else if (auto* d = dynamic_cast<IDrawableMesh*>(c)) {
-        drawableMeshes_.push_back(d);
+    switch (KindOf(c)) {
+        case DrawnKind::Mesh:
+            meshRenderers_.push_back(static_cast<MeshRenderer*>(c));
+            break;
+        case DrawnKind::Line:
+            lineRenderers_.push_back(static_cast<LineRenderer*>(c));
+            break;
+        case DrawnKind::Particles:
+            particleSystems_.push_back(static_cast<ParticleSystem*>(c));
+            break;
+        case DrawnKind::Canvas:
+            if (static_cast<Canvas*>(c)->enabled)
+                canvases_.push_back(static_cast<Canvas*>(c));
+            break;
+        case DrawnKind::Drawable:
+            // An interface beside Component: only a cast across finds it.
+            drawableMeshes_.push_back(dynamic_cast<IDrawableMesh*>(c));
+            break;
+        case DrawnKind::None:
+            break;
     }
 }
 

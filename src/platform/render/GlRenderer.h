@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Color.h"
@@ -142,6 +143,12 @@ private:
     };
 
     // Scene walk.
+    enum class DrawnKind { None, Mesh, Line, Particles, Canvas, Drawable };
+    struct KnownClass {
+        const std::type_info* type;
+        DrawnKind kind;
+    };
+    DrawnKind KindOf(Component* c);
     void Collect();
     void CollectObject(GameObject* obj);
     void CollectComponent(Component* c);
@@ -220,6 +227,7 @@ private:
     int frameIndex_ = 0;
     std::vector<std::string> unknownMeshes_;
     std::vector<GameObject*> roots_;
+    std::vector<KnownClass> knownClasses_;
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<LineRenderer*> lineRenderers_;
     std::vector<Canvas*> canvases_;
