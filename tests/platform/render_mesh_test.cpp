@@ -11,11 +11,11 @@
 
 namespace {
 
-// Every triangle winds outward (the renderer culls by winding) and its corners' normals agree with it.
+// Every triangle winds outward (the renderer culls by winding) and its corners' normals agree with it. None
+// is degenerate (corners on one spot, as a pole's ring would give): each costs a rasterizer work for nothing.
 void ExpectOutwardWinding(const PrimitiveMesh& m, const std::string& what) {
     ASSERT_FALSE(m.indices.empty()) << what;
     ASSERT_EQ(m.indices.size() % 3, 0u) << what;
-    int checked = 0;
     for (size_t t = 0; t < m.indices.size(); t += 3) {
         for (int k = 0; k < 3; ++k)
             ASSERT_LT(m.indices[t + k], m.vertices.size()) << what;
@@ -23,13 +23,10 @@ void ExpectOutwardWinding(const PrimitiveMesh& m, const std::string& what) {
         const MeshVertex& b = m.vertices[m.indices[t + 1]];
         const MeshVertex& c = m.vertices[m.indices[t + 2]];
         Vec3 n = Vec3::Cross(b.position - a.position, c.position - a.position);
-        if (n.SqrMagnitude() < 1e-12f)
-            continue;  // degenerate triangles at the poles
+        ASSERT_GT(n.SqrMagnitude(), 1e-12f) << what << " triangle " << t / 3 << " is degenerate";
         Vec3 avg = a.normal + b.normal + c.normal;
         EXPECT_GT(Vec3::Dot(n, avg), 0.0f) << what << " triangle " << t / 3;
-        ++checked;
     }
-    EXPECT_GT(checked, 0) << what;
 }
 
 TEST(RenderMeshTest, PrimitivesWindOutwardWithUnitNormals) {
@@ -154,7 +151,8 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
         }
     }
     // Each level is a real mesh of its segment count.
-    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), 8u * 4u * 2u * 3u);
+    // 8 segments by 4 rings of quads, the two polar rings a triangle per segment.
+    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), (8u * 2u * 2u + 8u * 2u) * 3u);
     EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Box, 3).indices.size(), 36u);
 }
 
