@@ -24,6 +24,7 @@ bool GlBloom::Init() {
     compositeIntensity_ = glGetUniformLocation(compositeProgram_, "uIntensity");
     compositeRegions_ = glGetUniformLocation(compositeProgram_, "uRegions");
     compositeSteps_ = glGetUniformLocation(compositeProgram_, "uSteps");
+    compositeTops_ = glGetUniformLocation(compositeProgram_, "uTops");
     compositeLevels_ = glGetUniformLocation(compositeProgram_, "uLevels");
     glUseProgram(blurProgram_);
     glUniform1i(glGetUniformLocation(blurProgram_, "uSource"), kLevelsUnit);
@@ -186,14 +187,16 @@ void GlBloom::Composite(const Bloom::Settings& settings, GlState& state) {
                 atlasHeight = static_cast<float>(levels_.height);
     // Per level: its region in texture coordinates (left, width, height) and its vertical tap step; every
     // level counts alike (the wider ones are fainter by their blur).
-    float regions[Bloom::kMaxLevels * 3] = {}, steps[Bloom::kMaxLevels] = {};
+    float regions[Bloom::kMaxLevels * 3] = {}, tops[Bloom::kMaxLevels] = {}, steps[Bloom::kMaxLevels] = {};
     for (int i = 0; i < levelCount_; ++i) {
         regions[i * 3 + 0] = static_cast<float>(LevelX(i)) / atlasWidth;
         regions[i * 3 + 1] = static_cast<float>(LevelWidth(i)) / atlasWidth;
         regions[i * 3 + 2] = static_cast<float>(LevelHeight(i)) / atlasHeight;
+        tops[i] = (static_cast<float>(LevelHeight(i)) - 0.5f) / atlasHeight;
         steps[i] = radius / atlasHeight;
     }
     glUniform3fv(compositeRegions_, Bloom::kMaxLevels, regions);
+    glUniform1fv(compositeTops_, Bloom::kMaxLevels, tops);
     glUniform1fv(compositeSteps_, Bloom::kMaxLevels, steps);
     glUniform1i(compositeLevels_, levelCount_);
     glUniform1f(compositeIntensity_, settings.intensity);

@@ -62,7 +62,8 @@ private:
 
     unsigned blurProgram_ = 0, compositeProgram_ = 0, emptyVao_ = 0;
     int blurTexel_ = -1, blurScale_ = -1, blurSpread_ = -1;
-    int compositeIntensity_ = -1, compositeRegions_ = -1, compositeSteps_ = -1, compositeLevels_ = -1;
+    int compositeIntensity_ = -1, compositeRegions_ = -1, compositeTops_ = -1, compositeSteps_ = -1,
+        compositeLevels_ = -1;
     // The bright pass (with its depth buffer) and the blurred levels side by side.
     Target source_, levels_;
     unsigned sourceDepth_ = 0;

@@ -231,31 +231,34 @@ void main() {
 )";
 
 // The glow levels added up, each taking the vertical half of its Gaussian here, uSteps apart, from its
-// region of the blurred levels (left, width and height in texture coordinates), for a screen blend over the
-// picture (bright stays below white).
+// region of the blurred levels (left, width and height in texture coordinates; uTops the middle of its top
+// row, where taps above it stop, so nothing above the region leaks in), for a screen blend over the picture
+// (bright stays below white).
 inline constexpr const char* kCompositeFragment = R"(
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uGlow;
 uniform vec3 uRegions[4];
+uniform float uTops[4];
 uniform float uSteps[4];
 uniform int uLevels;
 uniform float uIntensity;
 layout(location = 0) out vec4 fragColor;
-vec3 Tap(vec3 region, float y) {
-    return texture(uGlow, vec2(region.x + vUv.x * region.y, clamp(y, 0.0, region.z))).rgb;
+vec3 Tap(vec3 region, float top, float y) {
+    return texture(uGlow, vec2(region.x + vUv.x * region.y, clamp(y, 0.0, top))).rgb;
 }
 void main() {
     vec3 glow = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         if (i >= uLevels) break;
         vec3 region = uRegions[i];
+        float top = uTops[i];
         float y = vUv.y * region.z;
         float near = uSteps[i] * 1.3846154;
         float far = uSteps[i] * 3.2307692;
-        glow += Tap(region, y) * 0.2270270;
-        glow += (Tap(region, y + near) + Tap(region, y - near)) * 0.3162162;
-        glow += (Tap(region, y + far) + Tap(region, y - far)) * 0.0702703;
+        glow += Tap(region, top, y) * 0.2270270;
+        glow += (Tap(region, top, y + near) + Tap(region, top, y - near)) * 0.3162162;
+        glow += (Tap(region, top, y + far) + Tap(region, top, y - far)) * 0.0702703;
     }
     fragColor = vec4(clamp(glow * uIntensity, 0.0, 1.0), 1.0);
 }
