@@ -19,8 +19,10 @@ bool GlBloom::Init() {
         return false;
     }
     blurTexel_ = glGetUniformLocation(blurProgram_, "uTexel");
-    blurScale_ = glGetUniformLocation(blurProgram_, "uScale");
     blurSpread_ = glGetUniformLocation(blurProgram_, "uSpread");
+    blurLevelX_ = glGetUniformLocation(blurProgram_, "uLevelX");
+    blurLevelSize_ = glGetUniformLocation(blurProgram_, "uLevelSize");
+    blurLevels_ = glGetUniformLocation(blurProgram_, "uLevels");
     compositeIntensity_ = glGetUniformLocation(compositeProgram_, "uIntensity");
     compositeRegions_ = glGetUniformLocation(compositeProgram_, "uRegions");
     compositeSteps_ = glGetUniformLocation(compositeProgram_, "uSteps");
@@ -159,12 +161,19 @@ void GlBloom::Blur(const Bloom::Settings& settings, GlState& state, unsigned sha
     glUniform2f(blurTexel_, 1.0f / static_cast<float>(source_.width),
                 1.0f / static_cast<float>(source_.height));
     glUniform1f(blurSpread_, std::max(settings.radius, 0.0f));
-    // One pass, one region per level: the levels all read the bright pass, each at its own scale.
+    // One draw over the regions of every level, each reading the bright pass at its own scale.
+    float levelX[Bloom::kMaxLevels + 1] = {}, levelSize[Bloom::kMaxLevels * 2] = {};
+    for (int i = 0; i <= levelCount_; ++i)
+        levelX[i] = static_cast<float>(LevelX(i));
     for (int i = 0; i < levelCount_; ++i) {
-        state.Viewport(LevelX(i), 0, LevelWidth(i), LevelHeight(i));
-        glUniform1f(blurScale_, static_cast<float>(1 << i));
-        state.DrawTriangles(0, 3);
+        levelSize[i * 2] = static_cast<float>(LevelWidth(i));
+        levelSize[i * 2 + 1] = static_cast<float>(LevelHeight(i));
     }
+    glUniform1fv(blurLevelX_, Bloom::kMaxLevels + 1, levelX);
+    glUniform2fv(blurLevelSize_, Bloom::kMaxLevels, levelSize);
+    glUniform1i(blurLevels_, levelCount_);
+    state.Viewport(0, 0, LevelX(levelCount_), LevelHeight(0));
+    state.DrawTriangles(0, 3);
     // The levels are read as the picture is drawn: the bright pass goes off their unit.
     state.BindTexture(kLevelsUnit, 0);
 }

@@ -7,7 +7,7 @@ class GlState;
 // The glow of emissive surfaces as a bloom. The bright pass: the glowing surfaces in their glow colour, with
 // the opaque surfaces near them drawn black to hide what lies behind, into a source target at half the
 // picture's size. The blur: a separable Gaussian at a few levels, each half the size of the one before and
-// reaching twice as far; the horizontal half of every level in one pass into side-by-side regions of one
+// reaching twice as far; the horizontal half of every level in one draw into side-by-side regions of one
 // texture (each level averages the source over its own texel size first), the vertical half as the levels
 // are added over the finished picture in a screen blend. The passes run before the picture and the glow is
 // laid over it at the end, so the picture itself is never read back: a software rasterizer would have to
@@ -61,7 +61,7 @@ private:
     int LevelHeight(int level) const;
 
     unsigned blurProgram_ = 0, compositeProgram_ = 0, emptyVao_ = 0;
-    int blurTexel_ = -1, blurScale_ = -1, blurSpread_ = -1;
+    int blurTexel_ = -1, blurSpread_ = -1, blurLevelX_ = -1, blurLevelSize_ = -1, blurLevels_ = -1;
     int compositeIntensity_ = -1, compositeRegions_ = -1, compositeTops_ = -1, compositeSteps_ = -1,
         compositeLevels_ = -1;
     // The bright pass (with its depth buffer) and the blurred levels side by side.

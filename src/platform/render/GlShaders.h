@@ -197,21 +197,24 @@ void main() {
 }
 )";
 
-// The horizontal half of a 9-tap Gaussian blur in five fetches, uSpread level texels apart, for one level
-// of the glow: a level texel is uScale bright-pass texels (uTexel in texture coordinates) on a side, and
-// each fetch averages the bright pass over that square (2 x 2 texels per bilinear read), so that coarse
-// levels miss no thin blade.
+// The horizontal half of a 9-tap Gaussian blur in five fetches, uSpread level texels apart, for every level
+// of the glow in one draw over their side-by-side regions (uLevelX: each region's left edge in pixels, the
+// last entry the right edge of the last region; uLevelSize: each region's size; pixels above a region are
+// left black): a level texel is 2^i bright-pass texels (uTexel in texture coordinates) on a side, and each
+// fetch averages the bright pass over that square (2 x 2 texels per bilinear read), so that coarse levels
+// miss no thin blade.
 inline constexpr const char* kBlurFragment = R"(
 precision highp float;
-in vec2 vUv;
 uniform sampler2D uSource;
 uniform vec2 uTexel;
-uniform float uScale;
 uniform float uSpread;
+uniform float uLevelX[5];
+uniform vec2 uLevelSize[4];
+uniform int uLevels;
 layout(location = 0) out vec4 fragColor;
-vec3 Box(vec2 uv) {
-    if (uScale < 1.5) return texture(uSource, uv).rgb;
-    int n = int(uScale * 0.5 + 0.5);
+vec3 Box(vec2 uv, float scale) {
+    if (scale < 1.5) return texture(uSource, uv).rgb;
+    int n = int(scale * 0.5 + 0.5);
     vec3 sum = vec3(0.0);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
@@ -222,10 +225,21 @@ vec3 Box(vec2 uv) {
     return sum / float(n * n);
 }
 void main() {
-    vec2 step = vec2(uTexel.x * uScale * uSpread, 0.0);
-    vec3 sum = Box(vUv) * 0.2270270;
-    sum += (Box(vUv + step * 1.3846154) + Box(vUv - step * 1.3846154)) * 0.3162162;
-    sum += (Box(vUv + step * 3.2307692) + Box(vUv - step * 3.2307692)) * 0.0702703;
+    int level = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (i < uLevels && gl_FragCoord.x >= uLevelX[i]) level = i;
+    }
+    vec2 size = uLevelSize[level];
+    vec2 uv = (gl_FragCoord.xy - vec2(uLevelX[level], 0.0)) / size;
+    if (uv.y > 1.0) {
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    float scale = exp2(float(level));
+    vec2 step = vec2(uTexel.x * scale * uSpread, 0.0);
+    vec3 sum = Box(uv, scale) * 0.2270270;
+    sum += (Box(uv + step * 1.3846154, scale) + Box(uv - step * 1.3846154, scale)) * 0.3162162;
+    sum += (Box(uv + step * 3.2307692, scale) + Box(uv - step * 3.2307692, scale)) * 0.0702703;
     fragColor = vec4(sum, 1.0);
 }
 )";
