@@ -121,6 +121,10 @@ bool GlRenderer::Init() {
     glUniform1i(u(awaitProgram_, "uShadowMap"), 1);
     glUniform1i(u(awaitProgram_, "uGlow"), GlBloom::kLevelsUnit);
     glUniform1f(u(awaitProgram_, "uZero"), 0.0f);
+    glUseProgram(skyProgram_);
+    glUniform1i(u(skyProgram_, "uShadowMap"), 1);
+    glUniform1i(u(skyProgram_, "uGlow"), GlBloom::kLevelsUnit);
+    glUniform1f(u(skyProgram_, "uZero"), 0.0f);
     glUseProgram(0);
     depthViewProj_ = u(depthProgram_, "uViewProj");
     glowViewProj_ = u(glowProgram_, "uViewProj");
@@ -463,20 +467,23 @@ void GlRenderer::DetachGlowFromShadowTarget() {
     sharedGeneration_ = -1;
 }
 
-void GlRenderer::AwaitEarlierPasses() {
+void GlRenderer::AwaitEarlierPasses(bool skyReadsThem) {
     if (!shadowActive_ && !glowed_)
         return;
-    state_.Viewport(0, 0, 1, 1);
-    state_.Depth(false, false);
-    state_.Cull(false);
-    state_.SetBlend(GlState::Blend::Premultiplied);
-    state_.UseProgram(awaitProgram_);
     state_.BindTexture(1, shadowActive_ ? shadowTexture_ : 0);
     if (glowed_) {
         bloom_.BindLevels(state_);
     } else {
         state_.BindTexture(GlBloom::kLevelsUnit, 0);
     }
+    // A sky is drawn first and reads them itself.
+    if (skyReadsThem)
+        return;
+    state_.Viewport(0, 0, 1, 1);
+    state_.Depth(false, false);
+    state_.Cull(false);
+    state_.SetBlend(GlState::Blend::Premultiplied);
+    state_.UseProgram(awaitProgram_);
     state_.BindVertexArray(emptyVao_);
     state_.DrawTriangles(0, 3);
 }
@@ -810,7 +817,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     state_.Depth(true, true);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    AwaitEarlierPasses();
+    AwaitEarlierPasses(camera->clearFlags == Camera::ClearFlags::Skybox);
     state_.Viewport(0, 0, drawWidth, drawHeight);
 
     DrawBackground(*camera);

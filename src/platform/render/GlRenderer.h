@@ -167,8 +167,9 @@ private:
     // glow's blur are drawn as one pass; false when they are drawn apart.
     bool ShareShadowTargetWithGlow();
     void DetachGlowFromShadowTarget();
-    // The one-pixel draw that reads the earlier passes' textures before the picture begins.
-    void AwaitEarlierPasses();
+    // Binds the earlier passes' textures and reads them before the picture begins: in a one-pixel draw, or
+    // in the sky's corner pixel when a sky is the picture's first draw.
+    void AwaitEarlierPasses(bool skyReadsThem);
 
     // Passes.
     void SetFrameUniforms(const Camera& camera, const View& view, const Matrix4x4& lightViewProj,

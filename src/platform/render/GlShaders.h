@@ -151,11 +151,18 @@ uniform vec2 uTanHalf;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform highp sampler2DShadow uShadowMap;
+uniform sampler2D uGlow;
+uniform float uZero;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 d = normalize(uForward + uRight * (vNdc.x * uTanHalf.x) + uUp * (vNdc.y * uTanHalf.y));
     // Below the horizon the haze holds for a while, so a floor's far edge melts into it.
     vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.05, 0.5, -d.y));
+    // The corner pixel also reads the textures the earlier passes wrote and adds nothing, as the await
+    // fragment does: the sky is the picture's first draw.
+    if (gl_FragCoord.x < 1.0 && gl_FragCoord.y < 1.0)
+        c += (vec3(textureLod(uShadowMap, vec3(0.5, 0.5, 0.5), 0.0)) + textureLod(uGlow, vec2(0.5), 0.0).rgb) * uZero;
     fragColor = vec4(c, 1.0);
 }
 )";
