@@ -1,7 +1,9 @@
 // One rendered frame of a duel-sized scene at 540 x 960 through the real renderer on an offscreen GL context:
 // about 40 meshes, an overlay canvas with images and texts, a spark burst, two changing trails and two
 // glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap allocations per
-// frame, which must be 0 in steady state, and the draw calls. The baseline is the same scene without the
+// frame made by the game's own code (renderer, components), which must be 0 in steady state, those the GL
+// driver makes inside its calls (a software rasterizer allocates per draw and instance; no call of ours can
+// avoid that), and the draw calls. The baseline is the same scene without the
 // canvas, particles, trails and blades, so the ratio shows what they add. A software rasterizer draws at the
 // swap, which is outside the timing.
 
@@ -163,15 +165,20 @@ void Run(benchmark::State& state, bool withExtras) {
         stage.Frame(frame);
         stage.window->Present();
     }
-    long long allocations = 0;
+    // The driver is loaded with the context: its allocations are told apart from here on.
+    for (const char* driver : {"_dri.so", "libgallium", "libLLVM", "mesa", "libGL", "glapi"})
+        CountLibraryApart(driver);
+    long long allocations = 0, driverAllocations = 0;
     long long frames = 0;
     for (auto _ : state) {
         stage.Frame(frame++);
-        long long before = g_allocations.load();
+        const long long before = g_allocations.load(), driverBefore = g_libraryAllocations.load();
         double t0 = FrameStats::ThreadCpuSeconds();
         stage.window->renderer().Render(Camera::Main(), stage.window->width(), stage.window->height());
         double t1 = FrameStats::ThreadCpuSeconds();
-        allocations += g_allocations.load() - before;
+        const long long driver = g_libraryAllocations.load() - driverBefore;
+        driverAllocations += driver;
+        allocations += g_allocations.load() - before - driver;
         ++frames;
         state.SetIterationTime(t1 - t0);
         state.PauseTiming();
@@ -180,6 +187,8 @@ void Run(benchmark::State& state, bool withExtras) {
     }
     state.counters["allocs/frame"] =
         static_cast<double>(allocations) / static_cast<double>(std::max(frames, 1LL));
+    state.counters["driverAllocs/frame"] =
+        static_cast<double>(driverAllocations) / static_cast<double>(std::max(frames, 1LL));
     state.counters["drawCalls"] = stage.window->renderer().lastDrawCalls();
 }
 

@@ -50,8 +50,8 @@ void PrintLevelLine(const Main& main) {
     std::fflush(stdout);
 }
 
-// One JSON line with the CPU time of the rendered frames (update and draw submission, without the swap) and
-// the draw calls, GL state changes and triangles per frame.
+// One JSON line with the CPU time of the rendered frames (update and draw submission, without the swap; the
+// swap's own CPU time beside it) and the draw calls, GL state changes and triangles per frame.
 void PrintFrameStats(IWindow& window) {
     const auto* gl = dynamic_cast<const SdlGlWindow*>(&window);
     if (!gl || gl->frameStats().count() == 0) {
@@ -61,9 +61,9 @@ void PrintFrameStats(IWindow& window) {
     const FrameStats& s = gl->frameStats();
     fmt::print(
         "{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f},"
-        "\"updateMedianCpuMs\":{:.3f},\"renderMedianCpuMs\":{:.3f},\"drawCallsMedian\":{:.0f},"
-        "\"stateChangesMedian\":{:.0f},\"trianglesMedian\":{:.0f}}}}}\n",
-        s.count(), s.MedianMs(), s.PercentileMs(0.9), s.UpdateMedianMs(), s.RenderMedianMs(),
+        "\"updateMedianCpuMs\":{:.3f},\"renderMedianCpuMs\":{:.3f},\"swapMedianCpuMs\":{:.3f},"
+        "\"drawCallsMedian\":{:.0f},\"stateChangesMedian\":{:.0f},\"trianglesMedian\":{:.0f}}}}}\n",
+        s.count(), s.MedianMs(), s.PercentileMs(0.9), s.UpdateMedianMs(), s.RenderMedianMs(), s.SwapMedianMs(),
         s.DrawCallsMedian(), s.StateChangesMedian(), s.TrianglesMedian());
     std::fflush(stdout);
 }

@@ -1,5 +1,5 @@
 // The benchmarks' allocation counter: every way C, C++ and Bullet allocate counts exactly once, freeing
-// counts nothing, and other threads count too.
+// counts nothing, other threads count too, and a library's own allocations can be told apart.
 #include <gtest/gtest.h>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -99,6 +100,23 @@ TEST(AllocationCounter, CountsAllocationsOfOtherThreads) {
         t.join();
     // Starting the threads allocates too.
     EXPECT_GE(g_allocations.load() - before, 4000);
+}
+
+// operator new lives in libstdc++ and calls malloc from there: counted apart once libstdc++ is named, while a
+// malloc called from this program's own code is not; a name matching no loaded library changes nothing.
+TEST(AllocationCounter, TellsALibrarysOwnAllocationsApart) {
+    if (!kCountsAllocations)
+        GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+    EXPECT_EQ(CountLibraryApart("no-such-library-is-loaded"), 0);
+    ASSERT_GT(CountLibraryApart("libstdc++"), 0);
+    auto apart = [](const std::function<void()>& work) {
+        const long long before = g_libraryAllocations.load();
+        const long long all = Counted(work);
+        return std::pair{all, g_libraryAllocations.load() - before};
+    };
+    EXPECT_EQ(apart([] { ::operator delete(Escape(::operator new(32))); }), (std::pair{1LL, 1LL}));
+    EXPECT_EQ(apart([] { std::free(Escape(std::malloc(24))); }), (std::pair{1LL, 0LL}));
+    EXPECT_EQ(apart([] { std::free(Escape(std::calloc(3, 8))); }), (std::pair{1LL, 0LL}));
 }
 
 }  // namespace

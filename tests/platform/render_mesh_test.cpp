@@ -11,11 +11,11 @@
 
 namespace {
 
-// Every triangle winds outward (the renderer culls by winding) and its corners' normals agree with it.
+// Every triangle winds outward (the renderer culls by winding) and its corners' normals agree with it. None
+// is degenerate (corners on one spot, as a pole's ring would give): each costs a rasterizer work for nothing.
 void ExpectOutwardWinding(const PrimitiveMesh& m, const std::string& what) {
     ASSERT_FALSE(m.indices.empty()) << what;
     ASSERT_EQ(m.indices.size() % 3, 0u) << what;
-    int checked = 0;
     for (size_t t = 0; t < m.indices.size(); t += 3) {
         for (int k = 0; k < 3; ++k)
             ASSERT_LT(m.indices[t + k], m.vertices.size()) << what;
@@ -23,13 +23,10 @@ void ExpectOutwardWinding(const PrimitiveMesh& m, const std::string& what) {
         const MeshVertex& b = m.vertices[m.indices[t + 1]];
         const MeshVertex& c = m.vertices[m.indices[t + 2]];
         Vec3 n = Vec3::Cross(b.position - a.position, c.position - a.position);
-        if (n.SqrMagnitude() < 1e-12f)
-            continue;  // degenerate triangles at the poles
+        ASSERT_GT(n.SqrMagnitude(), 1e-12f) << what << " triangle " << t / 3 << " is degenerate";
         Vec3 avg = a.normal + b.normal + c.normal;
         EXPECT_GT(Vec3::Dot(n, avg), 0.0f) << what << " triangle " << t / 3;
-        ++checked;
     }
-    EXPECT_GT(checked, 0) << what;
 }
 
 TEST(RenderMeshTest, PrimitivesWindOutwardWithUnitNormals) {
@@ -139,7 +136,8 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
         {0.5f, 0.6f, 8},      // within the tolerance: the coarsest
         {5.0f, 0.6f, 8},      // 5 (1 - cos 22.5 deg) = 0.38
         {15.0f, 0.6f, 12},    // a limb across the duel
-        {60.0f, 0.6f, 24},    // 60 (1 - cos 11.25 deg) = 1.15 > 0.6: the next level
+        {40.0f, 0.6f, 20},    // 40 (1 - cos 11.25 deg) = 0.77 > 0.6, 40 (1 - cos 9 deg) = 0.49
+        {60.0f, 0.6f, 24},    // 60 (1 - cos 9 deg) = 0.74 > 0.6: the next level
         {5000.0f, 0.6f, 24},  // nothing is finer than the finest
         {15.0f, 0.0f, 8},     // no tolerance: not a size to tessellate for
         {std::nanf(""), 0.6f, 8},
@@ -153,7 +151,8 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
         }
     }
     // Each level is a real mesh of its segment count.
-    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), 8u * 4u * 2u * 3u);
+    // 8 segments by 4 rings of quads, the two polar rings a triangle per segment.
+    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), (8u * 2u * 2u + 8u * 2u) * 3u);
     EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Box, 3).indices.size(), 36u);
 }
 

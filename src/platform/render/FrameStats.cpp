@@ -8,6 +8,7 @@ FrameStats::FrameStats(size_t capacity) : capacity_(capacity) {
     samples_.reserve(capacity);
     renderSamples_.reserve(capacity);
     updateSamples_.reserve(capacity);
+    swapSamples_.reserve(capacity);
     drawCallSamples_.reserve(capacity);
     stateChangeSamples_.reserve(capacity);
     triangleSamples_.reserve(capacity);
@@ -25,6 +26,9 @@ double FrameStats::ThreadCpuSeconds() {
 
 void FrameStats::BeginFrame() {
     begin_ = ThreadCpuSeconds();
+    if (workEnd_ >= 0.0 && swapSamples_.size() < capacity_)
+        swapSamples_.push_back(static_cast<float>(begin_ - workEnd_));
+    workEnd_ = -1.0;
 }
 
 void FrameStats::EndWork() {
@@ -35,6 +39,7 @@ void FrameStats::EndWork() {
     renderSamples_.push_back(static_cast<float>(now - renderBegin_));
     updateSamples_.push_back(static_cast<float>(renderBegin_ - begin_));
     begin_ = renderBegin_ = -1.0;
+    workEnd_ = now;
 }
 
 void FrameStats::RecordDraws(int drawCalls, int stateChanges, double triangles) {

@@ -6,7 +6,9 @@
 // The main thread's CPU time of each rendered frame from the end of one buffer swap to the moment the next
 // frame's drawing has been submitted: input, fixed steps, the per-frame update, routines and the renderer's
 // GL calls, but not the swap, where a software rasterizer does its drawing. Thread CPU time, so waiting is
-// not counted. Samples go into storage reserved up front: recording allocates nothing.
+// not counted. The swap's own CPU time (the driver finishing and presenting the frame on this thread) is kept
+// apart, so nothing the thread does goes uncounted. Samples go into storage reserved up front: recording
+// allocates nothing.
 class FrameStats {
 public:
     explicit FrameStats(size_t capacity = 1 << 16);
@@ -28,6 +30,8 @@ public:
     double RenderMedianMs() const { return Percentile(renderSamples_, 0.5); }
     // Everything before the renderer (input, fixed steps, update, routines).
     double UpdateMedianMs() const { return Percentile(updateSamples_, 0.5); }
+    // The swap after the frame, from EndWork to the next BeginFrame.
+    double SwapMedianMs() const { return Percentile(swapSamples_, 0.5); }
     // Median draw calls, GL state changes and triangles per frame.
     double DrawCallsMedian() const { return Nth(drawCallSamples_, 0.5); }
     double StateChangesMedian() const { return Nth(stateChangeSamples_, 0.5); }
@@ -45,10 +49,12 @@ private:
     std::vector<float> samples_;
     std::vector<float> renderSamples_;
     std::vector<float> updateSamples_;
+    std::vector<float> swapSamples_;
     std::vector<float> drawCallSamples_;
     std::vector<float> stateChangeSamples_;
     std::vector<float> triangleSamples_;
     size_t capacity_;
     double begin_ = -1.0;
     double renderBegin_ = -1.0;
+    double workEnd_ = -1.0;
 };

@@ -19,11 +19,14 @@ bool GlBloom::Init() {
         return false;
     }
     blurTexel_ = glGetUniformLocation(blurProgram_, "uTexel");
-    blurScale_ = glGetUniformLocation(blurProgram_, "uScale");
     blurSpread_ = glGetUniformLocation(blurProgram_, "uSpread");
+    blurLevelX_ = glGetUniformLocation(blurProgram_, "uLevelX");
+    blurLevelSize_ = glGetUniformLocation(blurProgram_, "uLevelSize");
+    blurLevels_ = glGetUniformLocation(blurProgram_, "uLevels");
     compositeIntensity_ = glGetUniformLocation(compositeProgram_, "uIntensity");
     compositeRegions_ = glGetUniformLocation(compositeProgram_, "uRegions");
     compositeSteps_ = glGetUniformLocation(compositeProgram_, "uSteps");
+    compositeTops_ = glGetUniformLocation(compositeProgram_, "uTops");
     compositeLevels_ = glGetUniformLocation(compositeProgram_, "uLevels");
     glUseProgram(blurProgram_);
     glUniform1i(glGetUniformLocation(blurProgram_, "uSource"), kLevelsUnit);
@@ -80,8 +83,9 @@ bool GlBloom::MakeTarget(Target& t, int width, int height, unsigned depth, GlSta
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-bool GlBloom::EnsureTargets(int width, int height, int levels, GlState& state) {
-    if (source_.fbo && levelCount_ == levels && width_ == width && height_ == height)
+bool GlBloom::EnsureTargets(int width, int height, int levels, int sharedSide, GlState& state) {
+    if (source_.fbo && levelCount_ == levels && width_ == width && height_ == height &&
+        sharedSide_ == sharedSide)
         return true;
     // Deleted names may be the bound ones and may come back for new objects: unbind them first.
     state.BindTexture(kLevelsUnit, 0);
@@ -94,14 +98,20 @@ bool GlBloom::EnsureTargets(int width, int height, int levels, GlState& state) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     bool ok = MakeTarget(source_, w, h, sourceDepth_, state);
     levelCount_ = levels;
-    ok = ok && MakeTarget(levels_, LevelX(levels), h, 0, state);
+    const int levelsWidth = LevelX(levels);
+    shared_ = sharedSide >= levelsWidth && sharedSide >= h;
+    ok = ok && (shared_ ? MakeTarget(levels_, sharedSide, sharedSide, 0, state)
+                        : MakeTarget(levels_, levelsWidth, h, 0, state));
     // Nothing lies beside the levels in their texture: cleared once, the blur writes only the regions.
+    state.ColorWrites(true);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     state.BindTexture(kLevelsUnit, 0);
     state.BindFramebuffer(0);
     width_ = width;
     height_ = height;
+    sharedSide_ = sharedSide;
+    ++generation_;
     if (!ok) {
         Log::Errorf("GlRenderer: no {}x{} glow targets; drawing without glow", w, h);
         ReleaseTargets();
@@ -121,37 +131,49 @@ void GlBloom::ReleaseTargets() {
     if (sourceDepth_)
         glDeleteRenderbuffers(1, &sourceDepth_);
     sourceDepth_ = 0;
-    levelCount_ = width_ = height_ = 0;
+    levelCount_ = width_ = height_ = sharedSide_ = 0;
+    shared_ = false;
 }
 
-bool GlBloom::BeginSource(int width, int height, const Bloom::Settings& settings, GlState& state) {
-    if (!blurProgram_ || failed_ || !EnsureTargets(width, height, settings.EffectiveLevels(), state))
+bool GlBloom::BeginSource(int width, int height, const Bloom::Settings& settings, int sharedSide,
+                          GlState& state) {
+    if (!blurProgram_ || failed_ ||
+        !EnsureTargets(width, height, settings.EffectiveLevels(), std::max(sharedSide, 0), state))
         return false;
     state.BindFramebuffer(source_.fbo);
     state.Viewport(0, 0, source_.width, source_.height);
     state.Depth(true, true);
+    state.ColorWrites(true);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
 
-void GlBloom::Blur(const Bloom::Settings& settings, GlState& state) {
+void GlBloom::Blur(const Bloom::Settings& settings, GlState& state, unsigned sharedFbo) {
     state.Depth(false, false);
     state.Cull(false);
     state.SetBlend(GlState::Blend::Off);
+    state.ColorWrites(true);
     state.BindVertexArray(emptyVao_);
     state.UseProgram(blurProgram_);
-    state.BindFramebuffer(levels_.fbo);
+    state.BindFramebuffer(shared_ && sharedFbo ? sharedFbo : levels_.fbo);
     state.BindTexture(kLevelsUnit, source_.texture);
     glUniform2f(blurTexel_, 1.0f / static_cast<float>(source_.width),
                 1.0f / static_cast<float>(source_.height));
     glUniform1f(blurSpread_, std::max(settings.radius, 0.0f));
-    // One pass, one region per level: the levels all read the bright pass, each at its own scale.
+    // One draw over the regions of every level, each reading the bright pass at its own scale.
+    float levelX[Bloom::kMaxLevels + 1] = {}, levelSize[Bloom::kMaxLevels * 2] = {};
+    for (int i = 0; i <= levelCount_; ++i)
+        levelX[i] = static_cast<float>(LevelX(i));
     for (int i = 0; i < levelCount_; ++i) {
-        state.Viewport(LevelX(i), 0, LevelWidth(i), LevelHeight(i));
-        glUniform1f(blurScale_, static_cast<float>(1 << i));
-        state.DrawTriangles(0, 3);
+        levelSize[i * 2] = static_cast<float>(LevelWidth(i));
+        levelSize[i * 2 + 1] = static_cast<float>(LevelHeight(i));
     }
+    glUniform1fv(blurLevelX_, Bloom::kMaxLevels + 1, levelX);
+    glUniform2fv(blurLevelSize_, Bloom::kMaxLevels, levelSize);
+    glUniform1i(blurLevels_, levelCount_);
+    state.Viewport(0, 0, LevelX(levelCount_), LevelHeight(0));
+    state.DrawTriangles(0, 3);
     // The levels are read as the picture is drawn: the bright pass goes off their unit.
     state.BindTexture(kLevelsUnit, 0);
 }
@@ -174,14 +196,16 @@ void GlBloom::Composite(const Bloom::Settings& settings, GlState& state) {
                 atlasHeight = static_cast<float>(levels_.height);
     // Per level: its region in texture coordinates (left, width, height) and its vertical tap step; every
     // level counts alike (the wider ones are fainter by their blur).
-    float regions[Bloom::kMaxLevels * 3] = {}, steps[Bloom::kMaxLevels] = {};
+    float regions[Bloom::kMaxLevels * 3] = {}, tops[Bloom::kMaxLevels] = {}, steps[Bloom::kMaxLevels] = {};
     for (int i = 0; i < levelCount_; ++i) {
         regions[i * 3 + 0] = static_cast<float>(LevelX(i)) / atlasWidth;
         regions[i * 3 + 1] = static_cast<float>(LevelWidth(i)) / atlasWidth;
         regions[i * 3 + 2] = static_cast<float>(LevelHeight(i)) / atlasHeight;
+        tops[i] = (static_cast<float>(LevelHeight(i)) - 0.5f) / atlasHeight;
         steps[i] = radius / atlasHeight;
     }
     glUniform3fv(compositeRegions_, Bloom::kMaxLevels, regions);
+    glUniform1fv(compositeTops_, Bloom::kMaxLevels, tops);
     glUniform1fv(compositeSteps_, Bloom::kMaxLevels, steps);
     glUniform1i(compositeLevels_, levelCount_);
     glUniform1f(compositeIntensity_, settings.intensity);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -120,6 +121,10 @@ bool GlRenderer::Init() {
     glUniform1i(u(awaitProgram_, "uShadowMap"), 1);
     glUniform1i(u(awaitProgram_, "uGlow"), GlBloom::kLevelsUnit);
     glUniform1f(u(awaitProgram_, "uZero"), 0.0f);
+    glUseProgram(skyProgram_);
+    glUniform1i(u(skyProgram_, "uShadowMap"), 1);
+    glUniform1i(u(skyProgram_, "uGlow"), GlBloom::kLevelsUnit);
+    glUniform1f(u(skyProgram_, "uZero"), 0.0f);
     glUseProgram(0);
     depthViewProj_ = u(depthProgram_, "uViewProj");
     glowViewProj_ = u(glowProgram_, "uViewProj");
@@ -199,18 +204,51 @@ void GlRenderer::CollectObject(GameObject* obj) {
         CollectObject(child->gameObject());
 }
 
+// What the renderer draws of a component's class, found once per class: the walk meets every component of
+// every object each frame, and most draw nothing.
+GlRenderer::DrawnKind GlRenderer::KindOf(Component* c) {
+    const std::type_info* type = &typeid(*c);
+    for (const KnownClass& known : knownClasses_) {
+        if (known.type == type)
+            return known.kind;
+    }
+    DrawnKind kind = DrawnKind::None;
+    if (dynamic_cast<MeshRenderer*>(c)) {
+        kind = DrawnKind::Mesh;
+    } else if (dynamic_cast<LineRenderer*>(c)) {
+        kind = DrawnKind::Line;
+    } else if (dynamic_cast<ParticleSystem*>(c)) {
+        kind = DrawnKind::Particles;
+    } else if (dynamic_cast<Canvas*>(c)) {
+        kind = DrawnKind::Canvas;
+    } else if (dynamic_cast<IDrawableMesh*>(c)) {
+        kind = DrawnKind::Drawable;
+    }
+    knownClasses_.push_back({type, kind});
+    return kind;
+}
+
 void GlRenderer::CollectComponent(Component* c) {
-    if (auto* m = dynamic_cast<MeshRenderer*>(c)) {
-        meshRenderers_.push_back(m);
-    } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
-        lineRenderers_.push_back(l);
-    } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
-        particleSystems_.push_back(p);
-    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
-        if (canvas->enabled)
-            canvases_.push_back(canvas);
-    } else if (auto* d = dynamic_cast<IDrawableMesh*>(c)) {
-        drawableMeshes_.push_back(d);
+    switch (KindOf(c)) {
+        case DrawnKind::Mesh:
+            meshRenderers_.push_back(static_cast<MeshRenderer*>(c));
+            break;
+        case DrawnKind::Line:
+            lineRenderers_.push_back(static_cast<LineRenderer*>(c));
+            break;
+        case DrawnKind::Particles:
+            particleSystems_.push_back(static_cast<ParticleSystem*>(c));
+            break;
+        case DrawnKind::Canvas:
+            if (static_cast<Canvas*>(c)->enabled)
+                canvases_.push_back(static_cast<Canvas*>(c));
+            break;
+        case DrawnKind::Drawable:
+            // An interface beside Component: only a cast across finds it.
+            drawableMeshes_.push_back(dynamic_cast<IDrawableMesh*>(c));
+            break;
+        case DrawnKind::None:
+            break;
     }
 }
 
@@ -386,7 +424,7 @@ void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
 
 bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
                                  int drawHeight) {
-    if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, state_))
+    if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, shadowActive_ ? shadowTargetSize_ : 0, state_))
         return false;
     state_.Cull(true);
     state_.SetBlend(GlState::Blend::Off);
@@ -394,24 +432,58 @@ bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom,
     glUniformMatrix4fv(glowViewProj_, 1, GL_FALSE, view.viewProj.m);
     glUniform1f(glowPerEmission_, bloom.glowPerEmission);
     meshes_.DrawPass(GlMeshes::kGlowPass);
-    bloom_.Blur(bloom, state_);
     return true;
 }
 
-void GlRenderer::AwaitEarlierPasses() {
+bool GlRenderer::ShareShadowTargetWithGlow() {
+    if (!shadowActive_ || !bloom_.levelsShared() || shareFailed_) {
+        if (shadowActive_ && sharedGeneration_ >= 0)
+            DetachGlowFromShadowTarget();
+        return false;
+    }
+    if (sharedGeneration_ == bloom_.generation())
+        return true;
+    state_.BindFramebuffer(shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bloom_.levelsTexture(), 0);
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &colour);
+    sharedGeneration_ = bloom_.generation();
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // The glow keeps a framebuffer of its own.
+        Log::Error("GlRenderer: the glow cannot share the shadow map's framebuffer; drawing it apart");
+        DetachGlowFromShadowTarget();
+        shareFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
+// The shadow map's framebuffer back to depth alone.
+void GlRenderer::DetachGlowFromShadowTarget() {
+    state_.BindFramebuffer(shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    sharedGeneration_ = -1;
+}
+
+void GlRenderer::AwaitEarlierPasses(bool skyReadsThem) {
     if (!shadowActive_ && !glowed_)
         return;
-    state_.Viewport(0, 0, 1, 1);
-    state_.Depth(false, false);
-    state_.Cull(false);
-    state_.SetBlend(GlState::Blend::Premultiplied);
-    state_.UseProgram(awaitProgram_);
     state_.BindTexture(1, shadowActive_ ? shadowTexture_ : 0);
     if (glowed_) {
         bloom_.BindLevels(state_);
     } else {
         state_.BindTexture(GlBloom::kLevelsUnit, 0);
     }
+    // A sky is drawn first and reads them itself.
+    if (skyReadsThem)
+        return;
+    state_.Viewport(0, 0, 1, 1);
+    state_.Depth(false, false);
+    state_.Cull(false);
+    state_.SetBlend(GlState::Blend::Premultiplied);
+    state_.UseProgram(awaitProgram_);
     state_.BindVertexArray(emptyVao_);
     state_.DrawTriangles(0, 3);
 }
@@ -676,6 +748,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glFrontFace(GL_CW);  // the view keeps the world's left-handed axes, so outward faces wind clockwise
     glCullFace(GL_BACK);
     glPolygonOffset(1.5f, 3.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glVertexAttrib1f(2, 0.0f);  // no capsule stretch for meshes without it
     Collect();
     if (!drawScene) {
@@ -726,20 +799,25 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     gatherGlow_ = bloom.Active();
     GatherSurfaces(view, shadowActive_ ? &shadowView : nullptr, shadowTexelsPerUnit);
 
-    // The passes the picture reads come first: the shadow map, then the glow's sources and blur.
-    if (shadowActive_)
-        DrawShadowMap(lightViewProj);
+    // The passes the picture reads come first: the glow's sources, then the shadow map and the glow's blur,
+    // which share one framebuffer where they can (each framebuffer drawn costs a software rasterizer a
+    // round of its threads).
     if (gatherGlow_ && anyGlow_) {
         GatherGlow(bloom);
         glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
     }
+    const bool glowInShadowTarget = glowed_ && ShareShadowTargetWithGlow();
+    if (shadowActive_)
+        DrawShadowMap(lightViewProj);
+    if (glowed_)
+        bloom_.Blur(bloom, state_, glowInShadowTarget ? shadowFbo_ : 0);
 
     state_.BindFramebuffer(offWindow ? sceneFbo_ : windowFbo);
     const Color bg = camera->backgroundColor;
     state_.Depth(true, true);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    AwaitEarlierPasses();
+    AwaitEarlierPasses(camera->clearFlags == Camera::ClearFlags::Skybox);
     state_.Viewport(0, 0, drawWidth, drawHeight);
 
     DrawBackground(*camera);
@@ -903,6 +981,8 @@ void GlRenderer::ReleaseShadowTarget() {
         glDeleteTextures(1, &shadowTexture_);
     shadowFbo_ = shadowTexture_ = 0;
     shadowTargetSize_ = 0;
+    sharedGeneration_ = -1;
+    shareFailed_ = false;
 }
 
 Matrix4x4 GlRenderer::LightViewProjection(const Camera& camera) const {
@@ -930,6 +1010,8 @@ void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
     state_.SetBlend(GlState::Blend::Off);
     state_.Cull(true);
     state_.PolygonOffset(true);
+    // Depth alone, also where the glow's levels share the framebuffer.
+    state_.ColorWrites(false);
     state_.UseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProj.m);
     meshes_.DrawPass(GlMeshes::kShadowPass);
@@ -938,4 +1020,5 @@ void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
             meshes_.DrawSingle(*item.mesh, item.instance);
     }
     state_.PolygonOffset(false);
+    state_.ColorWrites(true);
 }

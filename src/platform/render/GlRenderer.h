@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Color.h"
@@ -142,6 +143,12 @@ private:
     };
 
     // Scene walk.
+    enum class DrawnKind { None, Mesh, Line, Particles, Canvas, Drawable };
+    struct KnownClass {
+        const std::type_info* type;
+        DrawnKind kind;
+    };
+    DrawnKind KindOf(Component* c);
     void Collect();
     void CollectObject(GameObject* obj);
     void CollectComponent(Component* c);
@@ -156,8 +163,13 @@ private:
     // The glow's sources and the occluders over them, into the glow pass.
     void GatherGlow(const Bloom::Settings& bloom);
     bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
-    // The one-pixel draw that reads the earlier passes' textures before the picture begins.
-    void AwaitEarlierPasses();
+    // Attaches the glow's levels to the shadow map's framebuffer when they fit, so the shadow map and the
+    // glow's blur are drawn as one pass; false when they are drawn apart.
+    bool ShareShadowTargetWithGlow();
+    void DetachGlowFromShadowTarget();
+    // Binds the earlier passes' textures and reads them before the picture begins: in a one-pixel draw, or
+    // in the sky's corner pixel when a sky is the picture's first draw.
+    void AwaitEarlierPasses(bool skyReadsThem);
 
     // Passes.
     void SetFrameUniforms(const Camera& camera, const View& view, const Matrix4x4& lightViewProj,
@@ -203,6 +215,9 @@ private:
     int shadowTargetSize_ = 0;
     bool shadowFailed_ = false;
     bool shadowActive_ = false;
+    // The glow targets' generation attached to the shadow framebuffer (-1: none).
+    int sharedGeneration_ = -1;
+    bool shareFailed_ = false;
 
     // Scene target: drawn into sceneFbo_; its colour ends in sceneTexture_ (on textureFbo_, which is
     // sceneFbo_ itself without multisampling).
@@ -213,6 +228,7 @@ private:
     int frameIndex_ = 0;
     std::vector<std::string> unknownMeshes_;
     std::vector<GameObject*> roots_;
+    std::vector<KnownClass> knownClasses_;
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<LineRenderer*> lineRenderers_;
     std::vector<Canvas*> canvases_;

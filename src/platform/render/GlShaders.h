@@ -151,11 +151,18 @@ uniform vec2 uTanHalf;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform highp sampler2DShadow uShadowMap;
+uniform sampler2D uGlow;
+uniform float uZero;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 d = normalize(uForward + uRight * (vNdc.x * uTanHalf.x) + uUp * (vNdc.y * uTanHalf.y));
     // Below the horizon the haze holds for a while, so a floor's far edge melts into it.
     vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.05, 0.5, -d.y));
+    // The corner pixel also reads the textures the earlier passes wrote and adds nothing, as the await
+    // fragment does: the sky is the picture's first draw.
+    if (gl_FragCoord.x < 1.0 && gl_FragCoord.y < 1.0)
+        c += (vec3(textureLod(uShadowMap, vec3(0.5, 0.5, 0.5), 0.0)) + textureLod(uGlow, vec2(0.5), 0.0).rgb) * uZero;
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -197,21 +204,24 @@ void main() {
 }
 )";
 
-// The horizontal half of a 9-tap Gaussian blur in five fetches, uSpread level texels apart, for one level
-// of the glow: a level texel is uScale bright-pass texels (uTexel in texture coordinates) on a side, and
-// each fetch averages the bright pass over that square (2 x 2 texels per bilinear read), so that coarse
-// levels miss no thin blade.
+// The horizontal half of a 9-tap Gaussian blur in five fetches, uSpread level texels apart, for every level
+// of the glow in one draw over their side-by-side regions (uLevelX: each region's left edge in pixels, the
+// last entry the right edge of the last region; uLevelSize: each region's size; pixels above a region are
+// left black): a level texel is 2^i bright-pass texels (uTexel in texture coordinates) on a side, and each
+// fetch averages the bright pass over that square (2 x 2 texels per bilinear read), so that coarse levels
+// miss no thin blade.
 inline constexpr const char* kBlurFragment = R"(
 precision highp float;
-in vec2 vUv;
 uniform sampler2D uSource;
 uniform vec2 uTexel;
-uniform float uScale;
 uniform float uSpread;
+uniform float uLevelX[5];
+uniform vec2 uLevelSize[4];
+uniform int uLevels;
 layout(location = 0) out vec4 fragColor;
-vec3 Box(vec2 uv) {
-    if (uScale < 1.5) return texture(uSource, uv).rgb;
-    int n = int(uScale * 0.5 + 0.5);
+vec3 Box(vec2 uv, float scale) {
+    if (scale < 1.5) return texture(uSource, uv).rgb;
+    int n = int(scale * 0.5 + 0.5);
     vec3 sum = vec3(0.0);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
@@ -222,40 +232,54 @@ vec3 Box(vec2 uv) {
     return sum / float(n * n);
 }
 void main() {
-    vec2 step = vec2(uTexel.x * uScale * uSpread, 0.0);
-    vec3 sum = Box(vUv) * 0.2270270;
-    sum += (Box(vUv + step * 1.3846154) + Box(vUv - step * 1.3846154)) * 0.3162162;
-    sum += (Box(vUv + step * 3.2307692) + Box(vUv - step * 3.2307692)) * 0.0702703;
+    int level = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (i < uLevels && gl_FragCoord.x >= uLevelX[i]) level = i;
+    }
+    vec2 size = uLevelSize[level];
+    vec2 uv = (gl_FragCoord.xy - vec2(uLevelX[level], 0.0)) / size;
+    if (uv.y > 1.0) {
+        fragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    float scale = exp2(float(level));
+    vec2 step = vec2(uTexel.x * scale * uSpread, 0.0);
+    vec3 sum = Box(uv, scale) * 0.2270270;
+    sum += (Box(uv + step * 1.3846154, scale) + Box(uv - step * 1.3846154, scale)) * 0.3162162;
+    sum += (Box(uv + step * 3.2307692, scale) + Box(uv - step * 3.2307692, scale)) * 0.0702703;
     fragColor = vec4(sum, 1.0);
 }
 )";
 
 // The glow levels added up, each taking the vertical half of its Gaussian here, uSteps apart, from its
-// region of the blurred levels (left, width and height in texture coordinates), for a screen blend over the
-// picture (bright stays below white).
+// region of the blurred levels (left, width and height in texture coordinates; uTops the middle of its top
+// row, where taps above it stop, so nothing above the region leaks in), for a screen blend over the picture
+// (bright stays below white).
 inline constexpr const char* kCompositeFragment = R"(
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uGlow;
 uniform vec3 uRegions[4];
+uniform float uTops[4];
 uniform float uSteps[4];
 uniform int uLevels;
 uniform float uIntensity;
 layout(location = 0) out vec4 fragColor;
-vec3 Tap(vec3 region, float y) {
-    return texture(uGlow, vec2(region.x + vUv.x * region.y, clamp(y, 0.0, region.z))).rgb;
+vec3 Tap(vec3 region, float top, float y) {
+    return texture(uGlow, vec2(region.x + vUv.x * region.y, clamp(y, 0.0, top))).rgb;
 }
 void main() {
     vec3 glow = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         if (i >= uLevels) break;
         vec3 region = uRegions[i];
+        float top = uTops[i];
         float y = vUv.y * region.z;
         float near = uSteps[i] * 1.3846154;
         float far = uSteps[i] * 3.2307692;
-        glow += Tap(region, y) * 0.2270270;
-        glow += (Tap(region, y + near) + Tap(region, y - near)) * 0.3162162;
-        glow += (Tap(region, y + far) + Tap(region, y - far)) * 0.0702703;
+        glow += Tap(region, top, y) * 0.2270270;
+        glow += (Tap(region, top, y + near) + Tap(region, top, y - near)) * 0.3162162;
+        glow += (Tap(region, top, y + far) + Tap(region, top, y - far)) * 0.0702703;
     }
     fragColor = vec4(clamp(glow * uIntensity, 0.0, 1.0), 1.0);
 }

@@ -83,8 +83,6 @@ bool GlSpriteBatch::Draw(const UiVertexList& vertices, const Matrix4x4& matrix, 
         capacity_ = std::max(used_ + bytes, capacity_ * 2);
         used_ = 0;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
-    } else if (used_ == 0) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_DYNAMIC_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(used_), static_cast<GLsizeiptr>(bytes),
                     vertices.data());

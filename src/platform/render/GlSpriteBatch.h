@@ -8,15 +8,15 @@ class GlState;
 
 // Draws triangle lists of UiVertex with the user-interface atlas: the canvases, lines, trails and particles.
 // Vertex colours are premultiplied by their alpha (Premultiply), so blended and added triangles share one
-// draw. Owns the atlas texture (uploaded when the atlas is rebuilt) and one streaming vertex buffer. Needs a
-// current GL context from Init to Shutdown; the buffer only grows, so a steady frame allocates nothing on
-// the CPU.
+// draw. Owns the atlas texture (uploaded when the atlas is rebuilt) and one vertex buffer kept from frame to
+// frame: it only grows, so a steady frame neither allocates on the CPU nor makes the driver allocate (and
+// clear) fresh storage for it. Needs a current GL context from Init to Shutdown.
 class GlSpriteBatch {
 public:
     bool Init();
     void Shutdown();
-    // A new frame: its draws write the buffer from the start again (fresh storage, so the last frame's draws
-    // need not finish first). Within a frame each draw's vertices go after the previous ones.
+    // A new frame: its draws write the buffer from the start again. Within a frame each draw's vertices go
+    // after the previous ones, so no draw of the frame overwrites another's.
     void BeginFrame() { used_ = 0; }
     // One draw call of the vertices transformed by matrix, with premultiplied blending and the atlas on unit
     // 0; nothing when empty. Depth and culling are the caller's. Returns whether it drew.

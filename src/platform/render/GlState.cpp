@@ -124,6 +124,16 @@ void GlState::PolygonOffset(bool on) {
     counters_.stateChanges += Switch(offset_, on, GL_POLYGON_OFFSET_FILL) ? 1 : 0;
 }
 
+void GlState::ColorWrites(bool on) {
+    const int value = on ? 1 : 0;
+    if (colorWrites_ == value)
+        return;
+    colorWrites_ = value;
+    const GLboolean mask = on ? GL_TRUE : GL_FALSE;
+    glColorMask(mask, mask, mask, mask);
+    ++counters_.stateChanges;
+}
+
 void GlState::DrawElements(int indexCount) {
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
     ++counters_.drawCalls;

@@ -4,8 +4,9 @@
 
 // The GL state the renderer switches, cached so that a call which would set what is already set is never
 // made, and counted: draw calls, state changes (program, vertex array, texture, framebuffer, viewport,
-// depth, culling, blending and polygon-offset switches actually made) and triangles submitted per frame.
-// Buffer uploads and uniforms are not state changes. Needs a current GL context for every call but Forget.
+// depth, culling, blending, polygon-offset and colour-write switches actually made) and triangles submitted
+// per frame. Buffer uploads and uniforms are not state changes. Needs a current GL context for every call
+// but Forget.
 class GlState {
 public:
     // How a draw is combined with what is in the target.
@@ -42,6 +43,8 @@ public:
     void Cull(bool on);
     void SetBlend(Blend blend);
     void PolygonOffset(bool on);
+    // Whether draws write colour (all four channels) or depth alone.
+    void ColorWrites(bool on);
 
     // Draws, counted.
     void DrawElements(int indexCount);
@@ -60,6 +63,6 @@ private:
     std::int64_t textures_[kUnits] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
     int activeUnit_ = -1;
     int viewport_[4] = {-1, -1, -1, -1};
-    int depthTest_ = -1, depthWrite_ = -1, cull_ = -1, blendOn_ = -1, blend_ = -1, offset_ = -1;
+    int depthTest_ = -1, depthWrite_ = -1, cull_ = -1, blendOn_ = -1, blend_ = -1, offset_ = -1, colorWrites_ = -1;
     Counters counters_;
 };

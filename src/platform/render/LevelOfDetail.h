@@ -5,12 +5,12 @@
 // How finely the round primitives (sphere, capsule, cylinder) are tessellated, by how large they look: a
 // circle drawn as an n-gon strays r (1 - cos(pi / n)) from the true outline, so the level is the coarsest
 // whose stray stays within a tolerance at the circle's radius on screen (or in shadow-map texels). A limb
-// across the duel needs a dozen segments; two dozen is the finest, enough for a tree filling a quarter of
-// the screen.
+// across the duel needs a dozen segments; a head or a stone twenty (a sphere of 20 has 70 % of the triangles
+// of one of 24); two dozen is the finest, enough for a tree filling a quarter of the screen.
 namespace LevelOfDetail {
 
-inline constexpr int kLevels = 4;
-inline constexpr int kSegments[kLevels] = {8, 12, 16, 24};
+inline constexpr int kLevels = 5;
+inline constexpr int kSegments[kLevels] = {8, 12, 16, 20, 24};
 
 // The coarsest level whose outline stays within tolerance of a circle of radius (both in pixels); the
 // finest when none does, the coarsest for a radius within the tolerance (or not a number).

@@ -106,13 +106,21 @@ void PrimitiveMesh::AddRevolution(const std::vector<float>& radius, const std::v
         }
     }
     const auto stride = static_cast<std::uint32_t>(segments + 1);
+    // A ring of radius 0 (a pole) is one point: the half of each quad lying on it would have no area.
+    auto point = [&](int r) { return std::fabs(radius[static_cast<size_t>(r)]) < 1e-6f; };
     for (int r = 0; r + 1 < rings; ++r) {
         for (int s = 0; s < segments; ++s) {
             std::uint32_t i0 = base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(s);
             std::uint32_t i1 = i0 + 1, i2 = i0 + stride, i3 = i2 + 1;
             // Rings go bottom to top and angles run from +x toward +z: (i0, i2, i1) faces outward.
-            for (std::uint32_t i : {i0, i2, i1, i1, i2, i3})
-                indices.push_back(i);
+            if (!point(r)) {
+                for (std::uint32_t i : {i0, i2, i1})
+                    indices.push_back(i);
+            }
+            if (!point(r + 1)) {
+                for (std::uint32_t i : {i1, i2, i3})
+                    indices.push_back(i);
+            }
         }
     }
 }
