@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioVoicePool.h"
 
 namespace {
 std::atomic<int> g_liveClips{0};
@@ -42,8 +43,11 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const PcmData& pc
 
 AudioClip::~AudioClip() {
     --g_liveClips;
-    if (buffer() != 0)
+    if (buffer() != 0) {
+        // A buffer still bound to a source cannot be deleted.
+        AudioVoicePool::Forget(buffer_);
         alDeleteBuffers(1, &buffer_);
+    }
 }
 
 float AudioClip::length() const {
