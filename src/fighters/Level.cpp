@@ -151,8 +151,11 @@ void Level::CreatePool(const std::string& prefab, int capacity, EffectPool& pool
             break;
         obj->SetActive(false);
         pool.effects.push_back(obj);
+        obj->GetComponentsInChildren<ParticleEffect>(effectParticles, true);
     }
     pool.anchors.resize(pool.effects.size());
+    // Room for the particle effects of any one effect, so that playing one allocates nothing.
+    effectParticles.clear();
 }
 
 void Level::ManualUpdate(float deltaTime) {

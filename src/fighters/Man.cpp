@@ -211,6 +211,7 @@ GameObject* MakeStump(Transform* on) {
     MeshRenderer* r = stump->AddComponent<MeshRenderer>();
     r->mesh = "sphere";
     r->castShadows = false;
+    r->sharedMaterials.reserve(1);  // the material comes with the cut
     return stump;
 }
 
