@@ -11,6 +11,10 @@
 namespace {
 std::atomic<int> g_liveClips{0};
 
+// Sources bound to a clip when it loads, rather than at its first plays: two, for the same sound heard
+// twice at once (both fighters' hums, a cut on each side).
+constexpr int kPreparedVoices = 2;
+
 ALenum FormatOf(int channels) {
     return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
 }
@@ -38,6 +42,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const PcmData& pc
     }
     clip->buffer_ = buffer;
     clip->generation_ = AudioDevice::generation();
+    AudioVoicePool::Prepare(buffer, kPreparedVoices);
     return clip;
 }
 

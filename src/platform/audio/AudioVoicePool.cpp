@@ -56,6 +56,15 @@ struct Pool {
         return oldest;
     }
 
+    // An idle source for a new buffer: one holding nothing, a new one, or the least recently used.
+    Voice* Unbound() {
+        if (Voice* v = IdleHolding(0))
+            return v;
+        if (Voice* v = Make())
+            return v;
+        return LeastRecentlyUsedIdle();
+    }
+
     Voice* Make() {
         if (static_cast<int>(voices.size()) >= AudioVoicePool::kMaxVoices)
             return nullptr;
@@ -93,15 +102,29 @@ unsigned Acquire(unsigned buffer) {
     pool.Revalidate();
     Voice* v = pool.IdleHolding(buffer);
     if (!v) {
-        v = pool.Make();
-        if (!v)
-            v = pool.LeastRecentlyUsedIdle();
+        v = pool.Unbound();
         if (!v || !Bind(*v, buffer))
             return 0;
     }
     v->inUse = true;
     v->lastUsed = ++pool.clock;
     return v->source;
+}
+
+void Prepare(unsigned buffer, int voices) {
+    if (buffer == 0 || !AudioDevice::EnsureOpen())
+        return;
+    Pool& pool = ThePool();
+    pool.Revalidate();
+    int holding = 0;
+    for (const Voice& v : pool.voices)
+        holding += v.buffer == buffer ? 1 : 0;
+    for (; holding < voices; ++holding) {
+        Voice* v = pool.Unbound();
+        if (!v || !Bind(*v, buffer))
+            return;
+        v->lastUsed = ++pool.clock;
+    }
 }
 
 void Release(unsigned source) {
