@@ -5,7 +5,8 @@
 // reallocarray, posix_memalign, aligned_alloc, memalign, valloc and pvalloc count one allocation each and
 // forward to glibc's own allocator (__libc_malloc and friends, which never call back into these). operator
 // new, Bullet's btAlignedAlloc and every library allocate through malloc, so they are counted once each;
-// free is not counted. The counter is atomic: allocations of every thread count.
+// free is not counted. g_allocations counts the allocations of every thread (atomic);
+// t_threadAllocations those of the thread reading it.
 //
 // Include it in exactly one file of a binary: it defines the replacement functions.
 //
@@ -38,6 +39,7 @@ void* __libc_pvalloc(size_t size);
 
 inline std::atomic<long long> g_allocations{0};
 inline std::atomic<long long> g_libraryAllocations{0};
+inline thread_local long long t_threadAllocations = 0;
 inline std::atomic<bool> g_traceAllocations{false};
 
 // g++ says a sanitizer is on with __SANITIZE_*__, clang with __has_feature.
@@ -80,6 +82,7 @@ inline void Count(const void* caller) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (InLibrary(caller))
         g_libraryAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_threadAllocations;
     if (!g_traceAllocations.load(std::memory_order_relaxed) || tracing)
         return;
     // backtrace() may allocate on its first call (it loads the unwinder): counted, not traced again.

@@ -2,9 +2,12 @@
 // on the shipped first level with a chest stroke, on one core. Counters:
 //   x_real_time             simulated game seconds over wall seconds
 //   x_real_time_cpu         the same over the game thread's CPU seconds (what an unloaded core would give)
-//   allocs_per_fixed_step   heap allocations (malloc counted) inside the game's fixed steps, steady state:
-//                           every fixed step after the first second of the level
+//   allocs_per_fixed_step   heap allocations (malloc counted) of the game thread inside the game's fixed
+//                           steps, steady state: every fixed step after the first second of the level
 //   fixed_steps_allocating  how many of those steps allocated at all, per level
+//   other_threads_allocs_per_fixed_step
+//                           allocations of other threads (the sound loader) while those steps ran: they
+//                           never hold up a step, so they are shown apart
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -38,8 +41,10 @@ double ThreadCpuSeconds() {
 struct FixedStepWatch {
     bool armed = false;
     long long before = 0;
+    long long beforeAll = 0;
     long long steps = 0;
     long long allocations = 0;
+    long long otherThreads = 0;
     long long allocatingSteps = 0;
     double gameSeconds = 0.0;
     float fixedDeltaTime = 0.0f;
@@ -52,7 +57,8 @@ struct FixedStepWatch {
         if (!armed)
             return;
         g_traceAllocations = trace;
-        before = g_allocations.load();
+        beforeAll = g_allocations.load();
+        before = t_threadAllocations;
     }
     void After() {
         gameSeconds = Time::time();
@@ -61,9 +67,10 @@ struct FixedStepWatch {
         if (!armed)
             return;
         g_traceAllocations = false;
-        const long long n = g_allocations.load() - before;
+        const long long n = t_threadAllocations - before;
         ++steps;
         allocations += n;
+        otherThreads += g_allocations.load() - beforeAll - n;
         allocatingSteps += n > 0 ? 1 : 0;
     }
 };
@@ -107,6 +114,9 @@ void BM_HeadlessLevel(benchmark::State& state) {
     state.counters["x_real_time_cpu"] = cpuSeconds > 0.0 ? gameSeconds / cpuSeconds : 0.0;
     state.counters["allocs_per_fixed_step"] =
         counted.steps > 0 ? static_cast<double>(counted.allocations) / static_cast<double>(counted.steps)
+                          : 0.0;
+    state.counters["other_threads_allocs_per_fixed_step"] =
+        counted.steps > 0 ? static_cast<double>(counted.otherThreads) / static_cast<double>(counted.steps)
                           : 0.0;
     state.counters["fixed_steps_allocating"] = static_cast<double>(counted.allocatingSteps) / levels;
     state.counters["substeps"] = physics.substeps;

@@ -23,6 +23,11 @@ constexpr const char* kStartZaps[] = {"sci-fi_weapon_blaster_laser_boom_zap_03",
                                       "sci-fi_weapon_blaster_laser_boom_zap_08",
                                       "sci-fi_weapon_blaster_laser_boom_zap_04"};
 constexpr const char* kHumClip = "hum_electric_light_neon_loop_02";
+constexpr const char* kClashClips[] = {"sci-fi_weapon_blaster_laser_fun_04", "sci-fi_weapon_laser_small_03"};
+constexpr const char* kHitClip = "sci-fi_weapon_blaster_laser_boom_01";
+constexpr const char* kFirstSetHitClip = "手持ち花火2";
+constexpr const char* kCutClip = "sci-fi_weapon_rifle_laser_shot_02";
+constexpr const char* kSparksClip = "hum_electric_sparks_interference_loop_01";
 // Two seconds at the default step: fighters that have not come to rest by then never will (a broken pose).
 constexpr int kMaxRestSteps = 100;
 
@@ -55,13 +60,12 @@ void Level::ManualStart(const std::string& lethalEffectPrefab, int lethalEffectC
     playerSettings = newPlayerSettings;
     seVersion = newSeVersion;
     stumpMaterial_ = stumpMaterialName_.empty() ? nullptr : Material::Load(stumpMaterialName_);
+    PreloadSounds();
     if (seVersion == kFullSoundSet)
         PlayStartSounds();
     ReadEnemyLocus();
     CreatePool(lethalEffectPrefab, lethalEffectCapacity, lethalEffects);
     CreatePool(hitEffectPrefab, hitEffectCapacity, hitEffects);
-    lethalEffectIndex = 0;
-    hitEffectIndex = 0;
 
     players.clear();
     gameObject()->GetComponentsInChildren<Player>(players);
@@ -130,8 +134,10 @@ void Level::ReadEnemyLocus() {
     enemyLocusPoints = std::move(stored.points);
 }
 
-void Level::CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool) {
-    pool.clear();
+void Level::CreatePool(const std::string& prefab, int capacity, EffectPool& pool) {
+    pool.effects.clear();
+    pool.anchors.clear();
+    pool.next = 0;
     if (prefab.empty())
         return;
     if (capacity < 1) {
@@ -142,10 +148,14 @@ void Level::CreatePool(const std::string& prefab, int capacity, std::vector<Ref<
     for (int i = 0; i < capacity; ++i) {
         GameObject* obj = Templates::Instantiate(prefab, transform());
         if (!obj)
-            return;
+            break;
         obj->SetActive(false);
-        pool.push_back(obj);
+        pool.effects.push_back(obj);
+        obj->GetComponentsInChildren<ParticleEffect>(effectParticles, true);
     }
+    pool.anchors.resize(pool.effects.size());
+    // Room for the particle effects of any one effect, so that playing one allocates nothing.
+    effectParticles.clear();
 }
 
 void Level::ManualUpdate(float deltaTime) {
@@ -208,7 +218,7 @@ void Level::OnSwordHit(Player* owner, const Collision& contact) {
     if (!target || target == owner)
         return;
     const Vec3 normal = contact.contacts.empty() ? Vec3::Up() : contact.contacts[0].normal;
-    PlayEffect(hitEffects, hitEffectIndex, body, Vec3::Zero(), normal);
+    PlayEffect(hitEffects, body, Vec3::Zero(), normal);
     PlayHitSound();
 }
 
@@ -227,41 +237,70 @@ void Level::OnSwordStay(Player* owner, const Collision& contact) {
         local = body->transform()->InverseTransformPoint(contact.contacts[0].point) * 0.5f;
         normal = contact.contacts[0].normal;
     }
-    PlayEffect(lethalEffects, lethalEffectIndex, body, local, normal);
+    PlayEffect(lethalEffects, body, local, normal);
 }
 
-void Level::PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody* body,
-                       const Vec3& localPosition, const Vec3& normal) {
-    if (pool.empty() || !body)
+void Level::PlayEffect(EffectPool& pool, Rigidbody* body, const Vec3& localPosition, const Vec3& normal) {
+    if (pool.effects.empty() || !body)
         return;
-    if (index >= static_cast<int>(pool.size()))
-        index = 0;
-    GameObject* effect = pool[static_cast<size_t>(index)].Get();
-    ++index;
-    if (index >= static_cast<int>(pool.size()))
-        index = 0;
+    if (pool.next >= static_cast<int>(pool.effects.size()))
+        pool.next = 0;
+    const size_t i = static_cast<size_t>(pool.next);
+    pool.next = (pool.next + 1) % static_cast<int>(pool.effects.size());
+    GameObject* effect = pool.effects[i].Get();
     if (!effect)
         return;
     effect->SetActive(true);
-    effect->SetParent(body->transform(), false);
-    effect->transform()->SetLocalPosition(localPosition);
-    effect->transform()->SetRotation(Quat::FromToRotation(Vec3::Forward(), normal));
+    const Quat rotation = Quat::FromToRotation(Vec3::Forward(), normal);
+    pool.anchors[i] = EffectPool::Anchor{body, localPosition, body->transform()->rotation().Inverse() * rotation};
+    FollowBody(pool, i);
     effectParticles.clear();
     effect->GetComponentsInChildren<ParticleEffect>(effectParticles);
     for (ParticleEffect* p : effectParticles)
         p->Play();
 }
 
+void Level::FollowBody(EffectPool& pool, size_t i) {
+    GameObject* effect = pool.effects[i].Get();
+    const EffectPool::Anchor& anchor = pool.anchors[i];
+    const Rigidbody* body = anchor.body.Get();
+    if (!effect || !body)
+        return;
+    const Transform* t = body->transform();
+    effect->transform()->SetPositionAndRotation(t->TransformPoint(anchor.localPosition),
+                                                t->rotation() * anchor.localRotation);
+}
+
 void Level::TickEffects(float deltaTime) {
-    for (auto* pool : {&hitEffects, &lethalEffects}) {
-        for (const Ref<GameObject>& ref : *pool) {
-            GameObject* effect = ref.Get();
+    for (EffectPool* pool : {&hitEffects, &lethalEffects}) {
+        for (size_t i = 0; i < pool->effects.size(); ++i) {
+            GameObject* effect = pool->effects[i].Get();
             if (!effect || !effect->activeSelf())
                 continue;
+            FollowBody(*pool, i);
             if (ParticleEffect* p = effect->GetComponent<ParticleEffect>())
                 p->Tick(deltaTime);
         }
     }
+}
+
+// Every sound a duel can play is loaded while the level starts: the first hit, cut or death then plays at
+// once, and loading it does not fall into play.
+void Level::PreloadSounds() {
+    Oxnar::SoundManager* sound = Sound();
+    if (!sound)
+        return;
+    sound->Preload(Player::kDeathSound);
+    if (seVersion == 0)
+        sound->Preload(kFirstSetHitClip);
+    if (seVersion != kFullSoundSet)
+        return;
+    for (const char* clip : kStartZaps)
+        sound->Preload(clip);
+    for (const char* clip : kClashClips)
+        sound->Preload(clip);
+    for (const char* clip : {kHumClip, kHitClip, kCutClip, kSparksClip})
+        sound->Preload(clip);
 }
 
 void Level::PlayStartSounds() {
@@ -276,8 +315,7 @@ void Level::PlayStartSounds() {
 
 void Level::PlayClashSound() {
     if (Oxnar::SoundManager* sound = Sound()) {
-        const char* clip =
-            Random::Value() < 0.5f ? "sci-fi_weapon_blaster_laser_fun_04" : "sci-fi_weapon_laser_small_03";
+        const char* clip = Random::Value() < 0.5f ? kClashClips[0] : kClashClips[1];
         sound->PlaySe(clip, -6.0f, false, true, RandomPitch());
     }
 }
@@ -287,9 +325,9 @@ void Level::PlayHitSound() {
     if (!sound)
         return;
     if (seVersion == 0) {
-        sound->PlaySe("手持ち花火2", -6.0f, false, true, Random::Range(0.8f, 1.2f));
+        sound->PlaySe(kFirstSetHitClip, -6.0f, false, true, Random::Range(0.8f, 1.2f));
     } else if (seVersion == kFullSoundSet) {
-        sound->PlaySe("sci-fi_weapon_blaster_laser_boom_01", -15.0f, false, true, RandomPitch());
+        sound->PlaySe(kHitClip, -15.0f, false, true, RandomPitch());
     }
 }
 
@@ -298,9 +336,9 @@ void Level::PlayCutOrKillSounds(float before, float after) {
     if (!sound || seVersion != kFullSoundSet)
         return;
     const float volume = before <= 0.0f ? -12.0f : (after <= 0.0f ? -6.0f : -9.0f);
-    sound->PlaySe("sci-fi_weapon_rifle_laser_shot_02", volume, false, true, RandomPitch());
+    sound->PlaySe(kCutClip, volume, false, true, RandomPitch());
     if (before > 0.0f)
-        sound->PlaySe("hum_electric_sparks_interference_loop_01", -9.0f, true, true, RandomPitch());
+        sound->PlaySe(kSparksClip, -9.0f, true, true, RandomPitch());
 }
 
 void Level::UpdateSwordHum(float deltaTime) {

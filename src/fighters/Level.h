@@ -7,6 +7,7 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/Quat.h"
 #include "platform/Vec3.h"
 #include "platform/render/Material.h"
 
@@ -61,20 +62,36 @@ public:
     const std::string& locusText() const { return locusText_; }
     bool BladeContact() const { return bladeContact; }
     int SeVersion() const { return seVersion; }
-    const std::vector<Ref<GameObject>>& HitEffects() const { return hitEffects; }
-    const std::vector<Ref<GameObject>>& LethalEffects() const { return lethalEffects; }
+    const std::vector<Ref<GameObject>>& HitEffects() const { return hitEffects.effects; }
+    const std::vector<Ref<GameObject>>& LethalEffects() const { return lethalEffects.effects; }
 
     // The sound set with the level-start zaps, the sword hum, clash and cut sounds.
     static constexpr int kFullSoundSet = 17;
 
 private:
+    // Particle effects made once, inactive under the level, played in turn. A played effect keeps to the
+    // body it was played on as a child of it would, while staying under the level: joining the body's
+    // children would grow the body's child lists in play.
+    struct EffectPool {
+        struct Anchor {
+            Ref<Rigidbody> body;
+            Vec3 localPosition{};
+            Quat localRotation = Quat::Identity();
+        };
+        std::vector<Ref<GameObject>> effects;
+        std::vector<Anchor> anchors;
+        int next = 0;
+    };
+
     void ReadEnemyLocus();
-    void CreatePool(const std::string& prefab, int capacity, std::vector<Ref<GameObject>>& pool);
-    // Plays pool[index] on body at localPosition, turned so +z points along normal; advances index.
-    void PlayEffect(std::vector<Ref<GameObject>>& pool, int& index, Rigidbody* body,
-                    const Vec3& localPosition, const Vec3& normal);
+    void CreatePool(const std::string& prefab, int capacity, EffectPool& pool);
+    // Plays the pool's next effect on body at localPosition, turned so +z points along normal.
+    void PlayEffect(EffectPool& pool, Rigidbody* body, const Vec3& localPosition, const Vec3& normal);
+    // Puts the pool's i-th effect where its body now holds it.
+    static void FollowBody(EffectPool& pool, size_t i);
     void TickEffects(float deltaTime);
 
+    void PreloadSounds();
     void PlayStartSounds();
     void PlayClashSound();
     void PlayHitSound();
@@ -90,10 +107,8 @@ private:
     std::vector<Vec3> enemyLocusPoints;
     Player* hero = nullptr;
     std::vector<Player*> players;
-    std::vector<Ref<GameObject>> lethalEffects;
-    int lethalEffectIndex = 0;
-    std::vector<Ref<GameObject>> hitEffects;
-    int hitEffectIndex = 0;
+    EffectPool lethalEffects;
+    EffectPool hitEffects;
     // The particle effects of the effect being played; kept so that a hit allocates nothing.
     std::vector<ParticleEffect*> effectParticles;
     bool bladeContact = false;

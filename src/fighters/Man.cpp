@@ -55,6 +55,7 @@ void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const M
         rb->SetMaxAngularVelocity(100.0f);
         partJoints.emplace_back(rb->GetComponent<Joint>());
     }
+    MakeStumps();
     IgnoreOwnSword();
 }
 
@@ -193,14 +194,6 @@ namespace {
 
 constexpr const char* kStumpName = "Stump";
 
-bool HasStump(const Rigidbody& part) {
-    for (const Transform* c : part.transform()->children()) {
-        if (c->gameObject()->name == kStumpName)
-            return true;
-    }
-    return false;
-}
-
 // The thickness of a limb as its renderer draws it.
 float Thickness(const Rigidbody& part) {
     const MeshRenderer* r = part.GetComponent<MeshRenderer>();
@@ -211,33 +204,57 @@ float Thickness(const Rigidbody& part) {
     return r->size.x;
 }
 
-void AddStump(Transform* on, const Vec3& at, float diameter, const MaterialPtr& material) {
+// A stump made hidden on a body when the fighter starts, so that a cut in play creates nothing.
+GameObject* MakeStump(Transform* on) {
     GameObject* stump = GameObject::Create(kStumpName, on);
-    stump->transform()->SetPosition(at);
+    stump->SetActive(false);
     MeshRenderer* r = stump->AddComponent<MeshRenderer>();
     r->mesh = "sphere";
-    r->size = {diameter, diameter, diameter};
     r->castShadows = false;
-    r->SetSharedMaterial(material);
+    r->sharedMaterials.reserve(1);  // the material comes with the cut
+    return stump;
+}
+
+void ShowStump(GameObject* stump, const Vec3& at, float diameter, const MaterialPtr& material) {
+    if (!stump)
+        return;
+    stump->transform()->SetPosition(at);
+    if (MeshRenderer* r = stump->GetComponent<MeshRenderer>()) {
+        r->size = {diameter, diameter, diameter};
+        r->SetSharedMaterial(material);
+    }
+    stump->SetActive(true);
 }
 
 }  // namespace
 
+void Man::MakeStumps() {
+    stumps.resize(rigidbodies.size());
+    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+        const Joint* joint = partJoints[i].Get();
+        if (!joint || stumps[i].onPart)
+            continue;
+        stumps[i].onPart = MakeStump(rigidbodies[i]->transform());
+        if (Rigidbody* from = joint->connectedBody.Get())
+            stumps[i].onParent = MakeStump(from->transform());
+    }
+}
+
 void Man::LeaveStumpsAtCuts(const MaterialPtr& material) {
     if (!material)
         return;
-    for (size_t i = 0; i < rigidbodies.size(); ++i) {
+    for (size_t i = 0; i < rigidbodies.size() && i < stumps.size(); ++i) {
         Rigidbody* part = rigidbodies[i];
-        const Joint* joint = i < partJoints.size() ? partJoints[i].Get() : nullptr;
+        GameObject* onPart = stumps[i].onPart.Get();
+        const Joint* joint = partJoints[i].Get();
         if (!joint && part)
             joint = part->GetComponent<Joint>();
-        if (!joint || joint->breakForce() > 0.0f || HasStump(*part))
+        if (!joint || joint->breakForce() > 0.0f || !onPart || onPart->activeSelf())
             continue;
         const Vec3 at = part->transform()->TransformPoint(joint->anchor);
         const float diameter = Thickness(*part) * 1.15f;
-        AddStump(part->transform(), at, diameter, material);
-        if (Rigidbody* from = joint->connectedBody.Get())
-            AddStump(from->transform(), at, diameter, material);
+        ShowStump(onPart, at, diameter, material);
+        ShowStump(stumps[i].onParent.Get(), at, diameter, material);
     }
 }
 

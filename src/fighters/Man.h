@@ -73,7 +73,8 @@ public:
     // The head's blood spray starts on the chest, where the neck is now.
     void OnCutHead();
     // Every part whose joint has been cut (it breaks at the next physics step) gets a stump: a cap of
-    // material where the joint was, on the part and on the body it hung from. Once per part.
+    // material where the joint was, on the part and on the body it hung from. Once per part. The stumps are
+    // made hidden by ManualStart and shown here.
     void LeaveStumpsAtCuts(const MaterialPtr& material);
     // The sword drops and the hand lets go; repeated calls change nothing more.
     void ReleaseSword();
@@ -92,6 +93,8 @@ public:
 
 private:
     void IgnoreOwnSword();
+    // A hidden stump on each jointed part and on the body its joint hangs from (once per part).
+    void MakeStumps();
     Sword* InstantiateSword(const std::string& swordPrefab);
 
     BodyParts parts;
@@ -102,4 +105,10 @@ private:
     // Each part's joint as ManualStart found it (looked up again once it is gone): the cuts are watched at
     // every fixed step.
     std::vector<Ref<Joint>> partJoints;
+    // The stumps of each part (by its index in rigidbodies): on the part and on the body it hung from.
+    struct Stumps {
+        Ref<GameObject> onPart;
+        Ref<GameObject> onParent;
+    };
+    std::vector<Stumps> stumps;
 };

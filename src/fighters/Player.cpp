@@ -573,7 +573,7 @@ bool Player::OnDamage(const Rigidbody* part, float attackFactor) {
 
 void Player::PlayDeathSound() {
     if (Oxnar::SoundManager* sound = Oxnar::SoundManager::Instance())
-        sound->PlaySe("シーン切り替え2", 0.0f, false, false, Random::Range(0.8f, 1.2f));
+        sound->PlaySe(kDeathSound, 0.0f, false, false, Random::Range(0.8f, 1.2f));
 }
 
 void Player::Cut(const Rigidbody* part) {

@@ -122,6 +122,8 @@ public:
     void GetBodyPartViewPositions(std::vector<Vec3>& pointsOut, float radius) const;
     // The fighter whose hierarchy holds the rigid body; none for none.
     static Player* GetOwner(const Rigidbody* body);
+    // The sound effect of a fighter's death.
+    static constexpr const char* kDeathSound = "シーン切り替え2";
     void DebugKill() { hp.main = 0.0f; }
 
     void OnSwordHit(const Collision& contact) override;

@@ -193,7 +193,7 @@ TEST_F(ManTest, ACutLeavesOneStumpOnEachSideOfTheJoint) {
     auto stumps = [](Rigidbody* part) {
         std::vector<const MeshRenderer*> out;
         for (const Transform* c : part->transform()->children()) {
-            if (c->gameObject()->name == "Stump")
+            if (c->gameObject()->name == "Stump" && c->gameObject()->activeSelf())
                 out.push_back(c->gameObject()->GetComponent<MeshRenderer>());
         }
         return out;

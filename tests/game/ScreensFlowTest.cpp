@@ -706,7 +706,7 @@ TEST_P(ScreensPictureTest, DrawsEveryScreen) {
     Do([&] {
         auto stump = [](Rigidbody* part) {
             for (const Transform* c : part->transform()->children()) {
-                if (c->gameObject()->name == "Stump")
+                if (c->gameObject()->name == "Stump" && c->gameObject()->activeSelf())
                     return true;
             }
             return false;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
 #include <cmath>
 
 #include "platform/Log.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioVoicePool.h"
 #include "platform/audio_test_clips.h"
 
 namespace {
@@ -148,6 +151,37 @@ TEST_F(AudioLoopback, HandlesFromAClosedDeviceAreInert) {
     source.Play();  // the old buffer is never given to the new device
     EXPECT_FALSE(source.isPlaying());
     EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+}
+
+// Sources are shared: a loaded clip has two sources bound to it, a clip played again takes an idle source
+// that already holds it, a third play at once gets a source of its own, each play gets its own settings,
+// and a clip freed while stopped sources still hold its buffer takes the buffer with it.
+TEST_F(AudioLoopback, StoppedSourcesAreTakenAgainByTheirClipAndFreedWithIt) {
+    std::shared_ptr<AudioClip> tone = ToneClip(1.0, 0.8);
+    const unsigned buffer = tone->buffer();
+    ASSERT_NE(buffer, 0u);
+    const int prepared = AudioVoicePool::Count();
+    EXPECT_EQ(prepared, 2);
+    AudioSource sources[3];
+    for (AudioSource& s : sources)
+        s.SetClip(tone);
+    sources[0].SetVolume(0.0f);
+    sources[0].Play();
+    sources[0].Stop();
+    sources[1].Play();
+    AudioDevice::RenderLoopback(800);
+    EXPECT_GT(Rms(AudioDevice::LastRendered()), 0.1) << "at the second source's own gain";
+    sources[0].Play();
+    EXPECT_EQ(AudioVoicePool::Count(), prepared) << "the two plays at once take the two bound sources";
+    sources[2].Play();
+    EXPECT_EQ(AudioVoicePool::Count(), prepared + 1);
+    EXPECT_EQ(AudioVoicePool::InUse(), 3);
+    EXPECT_TRUE(sources[0].isPlaying() && sources[1].isPlaying() && sources[2].isPlaying());
+    for (AudioSource& s : sources)
+        s.SetClip(nullptr);
+    EXPECT_EQ(AudioVoicePool::InUse(), 0);
+    tone.reset();
+    EXPECT_FALSE(alIsBuffer(buffer)) << "the buffer was deleted although idle sources held it";
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 #include "platform/Log.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioVoicePool.h"
 
 namespace {
 std::atomic<int> g_liveClips{0};
+
+// Sources bound to a clip when it loads, rather than at its first plays: two, for the same sound heard
+// twice at once (both fighters' hums, a cut on each side).
+constexpr int kPreparedVoices = 2;
 
 ALenum FormatOf(int channels) {
     return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
@@ -37,13 +42,17 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const PcmData& pc
     }
     clip->buffer_ = buffer;
     clip->generation_ = AudioDevice::generation();
+    AudioVoicePool::Prepare(buffer, kPreparedVoices);
     return clip;
 }
 
 AudioClip::~AudioClip() {
     --g_liveClips;
-    if (buffer() != 0)
+    if (buffer() != 0) {
+        // A buffer still bound to a source cannot be deleted.
+        AudioVoicePool::Forget(buffer_);
         alDeleteBuffers(1, &buffer_);
+    }
 }
 
 float AudioClip::length() const {

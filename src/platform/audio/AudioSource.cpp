@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioVoicePool.h"
 
 AudioSource::~AudioSource() {
     Release();
@@ -15,20 +16,9 @@ void AudioSource::OnDestroy() {
     clip_.reset();
 }
 
-unsigned AudioSource::Source(bool create) const {
-    if (source_ != 0 && generation_ == AudioDevice::generation())
-        return source_;
-    source_ = 0;
-    if (!create || !AudioDevice::EnsureOpen())
-        return 0;
-    alGetError();
-    ALuint s = 0;
-    alGenSources(1, &s);
-    if (alGetError() != AL_NO_ERROR)
-        return 0;
-    source_ = s;
-    generation_ = AudioDevice::generation();
-    ApplySettings(source_);
+unsigned AudioSource::Source() const {
+    if (source_ != 0 && generation_ != AudioDevice::generation())
+        source_ = 0;
     return source_;
 }
 
@@ -42,21 +32,13 @@ void AudioSource::ApplySettings(unsigned s) const {
 }
 
 void AudioSource::Release() {
-    if (unsigned s = Source(false)) {
-        alSourceStop(s);
-        alSourcei(s, AL_BUFFER, 0);
-        alDeleteSources(1, &s);
-    }
+    AudioVoicePool::Release(Source());
     source_ = 0;
     started_ = false;
 }
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
-    if (unsigned s = Source(false)) {
-        alSourceStop(s);
-        alSourcei(s, AL_BUFFER, 0);
-    }
-    started_ = false;
+    Release();
     playedNothing_ = false;
     clip_ = std::move(clip);
 }
@@ -65,7 +47,7 @@ void AudioSource::SetVolume(float gain) {
     if (!std::isfinite(gain))
         return;
     volume_ = gain < 0.0f ? 0.0f : gain;
-    if (unsigned s = Source(false))
+    if (unsigned s = Source())
         alSourcef(s, AL_GAIN, volume_);
 }
 
@@ -73,37 +55,37 @@ void AudioSource::SetPitch(float pitch) {
     if (!std::isfinite(pitch) || pitch < 0.0f)
         return;
     pitch_ = pitch;
-    if (unsigned s = Source(false))
+    if (unsigned s = Source())
         alSourcef(s, AL_PITCH, pitch_);
 }
 
 void AudioSource::SetLoop(bool loop) {
     loop_ = loop;
-    if (unsigned s = Source(false))
+    if (unsigned s = Source())
         alSourcei(s, AL_LOOPING, loop_ ? AL_TRUE : AL_FALSE);
 }
 
 void AudioSource::Play() {
     const unsigned buffer = clip_ ? clip_->buffer() : 0;
-    unsigned s = buffer ? Source(true) : 0;
+    Release();
+    unsigned s = AudioVoicePool::Acquire(buffer);
     started_ = true;
     // Nothing to play (no clip, an empty one, no device): the sound is over as soon as it starts.
     playedNothing_ = s == 0;
     if (!s)
         return;
-    alSourceStop(s);
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    source_ = s;
+    generation_ = AudioDevice::generation();
+    ApplySettings(s);
     alSourcePlay(s);
 }
 
 void AudioSource::Stop() {
-    if (unsigned s = Source(false))
-        alSourceStop(s);
-    started_ = false;
+    Release();
 }
 
 bool AudioSource::isPlaying() const {
-    unsigned s = Source(false);
+    unsigned s = Source();
     if (!s)
         return false;
     ALint state = AL_INITIAL;
@@ -116,7 +98,7 @@ bool AudioSource::hasEnded() const {
         return false;
     if (playedNothing_)
         return true;
-    unsigned s = Source(false);
+    unsigned s = Source();
     if (!s)
         return false;
     ALint state = AL_INITIAL;
@@ -132,7 +114,7 @@ float AudioSource::time() const {
 }
 
 int AudioSource::timeSamples() const {
-    unsigned s = Source(false);
+    unsigned s = Source();
     if (!s)
         return 0;
     ALint offset = 0;

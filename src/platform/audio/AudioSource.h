@@ -7,7 +7,9 @@
 #include "platform/audio/AudioClip.h"
 
 // Plays one clip at a time on the audio device: gain, pitch, loop, play, stop, playing state and position.
-// The OpenAL source is made on first use; without a device the source keeps its settings and never plays.
+// Each Play takes an OpenAL source of the shared voice pool (one already holding the clip's buffer when there
+// is one) and keeps it until Stop, a new clip, the next Play or destruction; without a device the audio
+// source keeps its settings and never plays.
 class AudioSource : public Component {
 public:
     AudioSource() = default;
@@ -40,9 +42,10 @@ public:
     void OnDestroy() override;
 
 private:
-    // The OpenAL source on the current device, made when needed; 0 without a device.
-    unsigned Source(bool create) const;
+    // The pool's source this plays on, while it is on the current device; 0 when none.
+    unsigned Source() const;
     void ApplySettings(unsigned source) const;
+    // Gives the source back to the pool (stopped).
     void Release();
 
     std::shared_ptr<AudioClip> clip_;
