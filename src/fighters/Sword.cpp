@@ -11,6 +11,9 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
 
+Sword::Sword() = default;
+Sword::~Sword() = default;
+
 void Sword::Configure(FieldReader& fields) {
     GameObject* obj = nullptr;
     fields.ReadObject("tipTransform", obj);
@@ -26,6 +29,10 @@ void Sword::Configure(FieldReader& fields) {
 
 void Sword::ManualStart(const MaterialPtr& bladeMaterial, Player* newOwner) {
     owner = newOwner;
+    if (owner && !released && !spareBody && !GetComponent<Rigidbody>()) {
+        spareBody = std::make_unique<Rigidbody>(Rigidbody::Detached{});
+        gameObject()->ReserveComponents(1);
+    }
     SetBladeMaterial(bladeMaterial);
     if (tipTransform && bladeRootTransform && trajectory) {
         trajectory->StartTrail(bladeMaterial, tipTransform, bladeRootTransform);
@@ -62,10 +69,17 @@ void Sword::OnRelease() {
         return;
     Rigidbody* own = GetComponent<Rigidbody>();
     if (!own) {
-        own = gameObject()->AddComponent<Rigidbody>();
+        if (spareBody) {
+            own = spareBody.get();
+            gameObject()->AttachComponent(std::move(spareBody));
+            own->JoinWorld();
+        } else {
+            own = gameObject()->AddComponent<Rigidbody>();
+        }
         // A dropped blade is still thin and fast.
         own->SetContinuous(true);
     }
+    spareBody.reset();
     rigidbody = own;
 }
 

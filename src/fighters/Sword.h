@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/Component.h"
@@ -20,6 +21,9 @@ class Transform;
 // reports its own contacts to its owner.
 class Sword : public Component, public ICollisionHandler {
 public:
+    Sword();
+    ~Sword() override;
+
     Transform* tipTransform = nullptr;
     std::vector<MeshRenderer*> bladeRenderers;
     Transform* bladeRootTransform = nullptr;
@@ -38,7 +42,9 @@ public:
     // "Blade".
     static bool IsBladeSlot(const MaterialPtr& material);
     void ManualUpdate(float deltaTime);
-    // Drops the sword: it gets a body of its own (once) and falls from where it is.
+    // Drops the sword: it gets a body of its own (once) and falls from where it is. The body of an owned
+    // sword is made when the sword starts and kept out of the world until then, so the step in which a
+    // fighter lets go takes no memory.
     void OnRelease();
 
     Vec3 TipPosition() const;
@@ -62,6 +68,8 @@ private:
     void Forward(const Collision& collision, bool begin);
 
     Ref<Rigidbody> rigidbody;
+    // The body a dropped sword gets, made ahead; attached and in the world only once released.
+    std::unique_ptr<Rigidbody> spareBody;
     Player* owner = nullptr;
     bool released = false;
 };

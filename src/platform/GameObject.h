@@ -47,6 +47,8 @@ public:
         return raw;
     }
     Component* AttachComponent(std::unique_ptr<Component> c);
+    // Room for count more components, so that attaching them later takes no memory.
+    void ReserveComponents(size_t count) { components_.reserve(components_.size() + count); }
 
     template <typename T>
     T* GetComponent() const {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "PhysicsTestScene.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -182,6 +183,32 @@ TEST_F(PhysicsTest, ChildColliderReportsGoToTheBodyUntilTheChildGetsItsOwn) {
     EXPECT_EQ(swordRec->reports.back().thisCollider, bladeCollider);
     EXPECT_EQ(bladeCollider->attachedRigidbody(), sword->GetComponent<Rigidbody>());
     EXPECT_EQ(hand->GetComponent<Rigidbody>()->attachedColliders().size(), 1u);
+}
+
+// A body made ahead of the step that needs it plays no part until it joins, and then joins as a body made at
+// that moment: last in creation order, after bodies made in between.
+TEST_F(PhysicsTest, ABodyMadeAheadStaysOutOfTheWorldUntilItJoins) {
+    GameObject* hand = Box("Hand", {0, 2, 0}, {0.1f, 0.1f, 0.1f}, 1.0f);
+    GameObject* sword = GameObject::Create("Sword", hand->transform());
+    auto* bladeCollider = sword->AddComponent<BoxCollider>();
+    bladeCollider->size = {0.04f, 0.6f, 0.04f};
+    auto ahead = std::make_unique<Rigidbody>(Rigidbody::Detached{});
+    Rigidbody* spare = ahead.get();
+    Rigidbody* later = Box("Later", {5, 2, 0}, {0.2f, 0.2f, 0.2f}, 1.0f)->GetComponent<Rigidbody>();
+    StepFor(0.1f);
+    EXPECT_EQ(World().bodyCount(), 2);
+    EXPECT_EQ(bladeCollider->attachedRigidbody(), hand->GetComponent<Rigidbody>());
+    EXPECT_EQ(spare->bulletBody(), nullptr);
+
+    sword->AttachComponent(std::move(ahead));
+    spare->JoinWorld();
+    spare->JoinWorld();
+    StepFor(0.1f);
+    EXPECT_EQ(World().bodyCount(), 3);
+    EXPECT_GT(spare->serial(), later->serial());
+    EXPECT_EQ(bladeCollider->attachedRigidbody(), spare);
+    EXPECT_EQ(hand->GetComponent<Rigidbody>()->attachedColliders().size(), 1u);
+    ASSERT_NE(spare->bulletBody(), nullptr);
 }
 
 TEST_F(PhysicsTest, ColliderPairsOfOneBodyReportSeparately) {

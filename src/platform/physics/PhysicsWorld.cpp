@@ -219,7 +219,9 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     currentKeys_.reserve(256);
     deliveryPoints_.reserve(kMaxPointsPerPair);
     handlers_.reserve(16);
-    // Room for a duel's bodies and joints, so that the steps in which parts are cut off take no memory.
+    // Room for a duel's bodies and joints, so that the steps in which parts are cut off or a sword is dropped
+    // take no memory.
+    bodies_.reserve(64);
     jointBuffer_.reserve(64);
     teleportBuffer_.reserve(64);
     continuousBodies_.reserve(16);

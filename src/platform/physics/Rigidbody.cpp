@@ -15,6 +15,18 @@ Rigidbody::Rigidbody() : serial_(++g_nextBodySerial) {
     PhysicsWorld::Current().Add(this);
 }
 
+Rigidbody::Rigidbody(Detached) : serial_(0) {
+    // The room the world gives a body's collider list when the body joins it.
+    colliders_.reserve(4);
+}
+
+void Rigidbody::JoinWorld() {
+    if (serial_ != 0)
+        return;
+    serial_ = ++g_nextBodySerial;
+    PhysicsWorld::Current().Add(this);
+}
+
 Rigidbody::~Rigidbody() {
     if (world_)
         world_->Remove(this);

@@ -27,7 +27,16 @@ enum class ForceMode {
 class Rigidbody : public Component {
 public:
     Rigidbody();
+    // A body made ahead of the step that needs it (a sword that may be dropped), so that step takes no
+    // memory: it belongs to no world and takes its creation serial only in JoinWorld, so making it early
+    // changes nothing that is simulated.
+    struct Detached {};
+    explicit Rigidbody(Detached);
     ~Rigidbody() override;
+
+    // A detached body joins the current world, as a body made at this moment would (once; nothing for any
+    // other body).
+    void JoinWorld();
 
     // Fields: mass, drag, angularDrag, useGravity, isKinematic, maxAngularVelocity, friction, bounciness,
     // rollingFriction (resists rolling of round shapes on surfaces), continuous.
