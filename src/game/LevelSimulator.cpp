@@ -13,6 +13,7 @@
 #include "platform/input/EventSystem.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/sdk/IVibrationPlugin.h"
 #include "platform/sdk/SdkRegistry.h"
 
 const char* LevelSimulator::OutcomeName(Main::Outcome outcome) {
@@ -70,8 +71,12 @@ void LevelSimulator::ResetEngine(bool freshPhysicsWorld) {
         PhysicsWorld::ResetCurrent();
     Time::Reset();
     // Fresh SDK stand-ins too: an advertisement left on screen by the previous run would otherwise take
-    // the next run's stroke.
+    // the next run's stroke. The vibration device is kept: it holds nothing of a run, only what it found
+    // (and said once) about the machine's device, as in the game, where it lives as long as the process.
+    std::unique_ptr<IVibrationPlugin> vibration = SdkRegistry::TakeVibration();
     SdkRegistry::Reset();
+    if (vibration)
+        SdkRegistry::SetVibration(std::move(vibration));
 }
 
 LevelSimulator::Result LevelSimulator::Play(int levelIndex, const std::vector<Vec2>& stroke) {

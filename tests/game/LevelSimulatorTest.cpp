@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
+#include "platform/sdk/IVibrationPlugin.h"
+#include "platform/sdk/SdkRegistry.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -127,6 +129,23 @@ TEST_F(LevelSimulatorTest, TheFrameCapIsTheSameGameTimeAtEveryFrameRate) {
         sim.Play(0, {});
         EXPECT_NEAR(fixedSteps, 100, 1) << hz;
     }
+}
+
+// Each run starts with fresh SDK stand-ins, but the vibration device stays: it knows nothing of a run, and a
+// new one every run would find (and log) the missing device again inside the duel's steps.
+class KeptDevice : public IVibrationPlugin {
+public:
+    bool HasVibrator() override { return false; }
+    void Vibrate(int) override {}
+};
+
+TEST_F(LevelSimulatorTest, RunsKeepTheVibrationDevice) {
+    SdkRegistry::SetVibration(std::make_unique<KeptDevice>());
+    LevelSimulator sim(Options());
+    sim.Play(0, *StrokeScript::BuiltIn("chest", 540, 960));
+    sim.Play(1, *StrokeScript::BuiltIn("chest", 540, 960));
+    EXPECT_NE(dynamic_cast<KeptDevice*>(&SdkRegistry::Vibration()), nullptr);
+    SdkRegistry::Reset();
 }
 
 }  // namespace

@@ -78,3 +78,7 @@ void SdkRegistry::SetStoreReview(std::unique_ptr<IStoreReview> review) {
 void SdkRegistry::Reset() {
     Get() = Instances{};
 }
+
+std::unique_ptr<IVibrationPlugin> SdkRegistry::TakeVibration() {
+    return std::move(Get().vibration);
+}

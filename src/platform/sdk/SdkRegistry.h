@@ -30,4 +30,6 @@ public:
     static void SetStoreReview(std::unique_ptr<IStoreReview> review);
     // Drops every instance (the next use creates the stand-ins again).
     static void Reset();
+    // Hands over the vibration plugin in use (none when nothing has asked for one yet), leaving none.
+    static std::unique_ptr<IVibrationPlugin> TakeVibration();
 };
