@@ -80,8 +80,10 @@ private:
     std::size_t kept_ = 0;
 };
 
+// Never destroyed: the loader's thread may still be finishing a request while the process exits, and a cache
+// torn down by the exit handlers would then be used after it was freed.
 DecodedFiles& Decoded() {
-    static DecodedFiles files;
+    static DecodedFiles& files = *new DecodedFiles;
     return files;
 }
 
