@@ -30,6 +30,9 @@ const Player::Settings& DefaultSettings() {
 
 // Strength below which a dead fighter's hand lets go of the sword.
 constexpr float kReleaseStrength = 0.2f;
+// Strength below which a dead fighter of a judged duel stops pushing at all: what is left moves nothing one
+// can see, and every push keeps the body awake.
+constexpr float kLimpStrength = 0.01f;
 // The pelvis never aims lower than this.
 constexpr float kMinPelvisHeight = 0.3f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
@@ -232,8 +235,25 @@ void Player::HoldGuard() {
     const Vec3 hand = man->SwordHandPosition();
     guardPoint_ = hand + (man->GetSwordTipPosition() - hand) * kGuardBladeShare;
     guardForward_ = man->GetSwordTipPosition() - hand;
-    swordControlOffset = man->ConvertWorldPointToSwordHandLocalOffset(guardPoint_);
+    guardOffset_ = man->ConvertWorldPointToSwordHandLocalOffset(guardPoint_);
+    swordControlOffset = guardOffset_;
     swordPositionGoal = guardPoint_;
+}
+
+// Once the duel is judged nothing the blades do counts any more. A curve's end often lies past the other
+// fighter, out of the arm's reach: held there, the arm strained at full force and the hand spun through the
+// seconds the level still shows, and the fighter never came to rest. A living fighter takes its guard again
+// instead, and sleeps once it stands still; a dead one goes limp once its muscles have faded (their last
+// pushes kept it awake to the end), so its body settles and sleeps too.
+void Player::OnJudged() {
+    judged_ = true;
+    if (!man || !controllers || !swordControlStarted || hp.main <= 0.0f)
+        return;
+    swordControlStarted = false;
+    swordControlOffset = guardOffset_;
+    swordPositionGoal = guardPoint_;
+    controllers->swordPositionController.ResetError();
+    controllers->swordRotationController.ResetError();
 }
 
 bool Player::Resting() const {
@@ -275,7 +295,7 @@ void Player::ManualFixedUpdate(float deltaTime, const Vec3& opponentCenter) {
     if (hp.main <= 0.0f)
         deadTimer += deltaTime;
     const float a = Strength();
-    if (!man || !controllers)
+    if (!man || !controllers || (judged_ && hp.main <= 0.0f && a < kLimpStrength))
         return;
     // A living fighter found at rest in its guard before play is left to sleep: pushing it would only wake
     // it to hold the same pose.

@@ -161,6 +161,9 @@ public:
     Vec3 SwordControlPosition() const;
     // Where the sword's control point is pulled this step: the goal, kept within the arm's reach.
     Vec3 ReachableSwordGoal() const;
+    // After the verdict: a living fighter whose sword followed its curve holds its guard again, a dead one
+    // goes limp.
+    void OnJudged();
     // Every body part sleeps (the physics found the fighter at rest).
     bool Resting() const;
     // Alive and waiting for play: the muscles only hold the guard.
@@ -212,6 +215,8 @@ private:
 
     Vec3 guardPoint_{};
     Vec3 guardForward_{};
+    Vec3 guardOffset_{};
+    bool judged_ = false;
     // The shoulder in the upper arm's frame and the arm's length from shoulder to the sword hand's centre.
     Vec3 shoulderLocal_{};
     float armLength_ = 0.0f;

@@ -193,6 +193,10 @@ void Main::TakeVerdict() {
     verdict_.playTime = playingTime_;
     verdict_.heroHp = PlayerAt(0) ? PlayerAt(0)->MainHp() : 0.0f;
     verdict_.enemyHp = PlayerAt(1) ? PlayerAt(1)->MainHp() : 0.0f;
+    for (size_t i = 0; i < 2; ++i) {
+        if (Player* p = PlayerAt(i))
+            p->OnJudged();
+    }
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -629,7 +633,8 @@ Routine Main::CoLevel() {
         state_ = State::Settled;
         co_await Routine::Seconds(1.0f);
         RefBool ret;
-        // With nobody at the screen (headless runs, the balancer) an offer would wait for ever: it is passed by.
+        // With nobody at the screen (headless runs, the balancer) an offer would wait for ever: it is passed
+        // by.
         if (!skipRewardOffers)
             co_await CoRewarded(ret);
         if (ret.value) {

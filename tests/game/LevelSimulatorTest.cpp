@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "fighters/Level.h"
+#include "fighters/Man.h"
+#include "fighters/Player.h"
 #include "game/LevelSimulator.h"
 #include "game/StrokeScript.h"
 #include "game/TestContent.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/sdk/IVibrationPlugin.h"
 #include "platform/sdk/SdkRegistry.h"
 #include "support/TempDir.h"
@@ -94,6 +100,48 @@ TEST(ShippedLevelSimulation, EndingAtTheVerdictKeepsTheResult) {
     LevelSimulator::Options options;
     options.dataDir = data.str();
     ExpectSameResultSooner(options, 0);
+}
+
+// After the verdict nothing the blades do counts. The winner used to keep straining toward the end of its
+// curve, past the fallen enemy and out of reach, its sword hand whirling at 10-20 u/s and 40-60 rad/s to the
+// end of the level (the angular limit of 100 rad/s at times); it now takes its guard again and stands still.
+TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
+    TempDir data;
+    LevelSimulator::Options options;
+    options.dataDir = data.str();
+    float settledHandSpeed = 0.0f;
+    float settledHandSpin = 0.0f;
+    int verdictStep = -1;
+    int step = 0;
+    options.fixedStepObserver = [&](const Main& main) {
+        ++step;
+        if (main.duelPhase() != Main::DuelPhase::Judged || !main.level() || !main.level()->Hero())
+            return true;
+        if (verdictStep < 0)
+            verdictStep = step;
+        // From one second after the verdict on.
+        const Rigidbody* hand = main.level()->Hero()->man->Parts().rightHand;
+        if (step - verdictStep >= 50 && hand) {
+            settledHandSpeed = std::max(settledHandSpeed, hand->velocity().Magnitude());
+            settledHandSpin = std::max(settledHandSpin, hand->angularVelocity().Magnitude());
+        }
+        return true;
+    };
+    LevelSimulator sim(options);
+    int wins = 0;
+    for (const char* shape : {"chest", "head", "low", "rising", "falling", "arc", "zigzag"}) {
+        settledHandSpeed = settledHandSpin = 0.0f;
+        verdictStep = -1;
+        step = 0;
+        const LevelSimulator::Result r =
+            sim.Play(0, *StrokeScript::BuiltIn(shape, options.width, options.height));
+        if (r.outcome != Main::Outcome::Win)
+            continue;
+        ++wins;
+        EXPECT_LT(settledHandSpeed, 1.0f) << shape;
+        EXPECT_LT(settledHandSpin, 15.0f) << shape;
+    }
+    EXPECT_GE(wins, 2) << "the first level is won by most strokes";
 }
 
 TEST_F(LevelSimulatorTest, RunsAreIndependentAndRepeatable) {
