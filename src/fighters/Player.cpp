@@ -336,8 +336,9 @@ Vec3 Player::TrackingPush(const Vec3& pid, const Vec3& turn, const Vec3& c, cons
     if (s.swordTrackingMassFactor <= 0.0f || deltaTime <= 0.0f)
         return pid;
     const Vec3 moved = steeredLastStep_ ? c - lastControlPosition_ : Vec3{};
-    Vec3 push = (goal - c - moved * s.swordTrackingCarry) * (s.swordTrackingMassFactor / (deltaTime * deltaTime)) +
-                Vec3(0.0f, s.swordTrackingLift, 0.0f) + pid * s.swordTrackingPidShare;
+    const float gain = s.swordTrackingMassFactor / (deltaTime * deltaTime);
+    Vec3 push = (goal - c - moved * s.swordTrackingCarry) * gain + Vec3(0.0f, s.swordTrackingLift, 0.0f) +
+                pid * s.swordTrackingPidShare;
     if (const Rigidbody* hand = man->SwordHandRigidbody())
         push -= Vec3::Cross(turn, c - hand->worldCenterOfMass());
     const float length = push.Magnitude();
