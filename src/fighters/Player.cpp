@@ -146,6 +146,7 @@ void ReadPlayerSettings(FieldReader& fields, Player::Settings& s) {
     fields.Read("swordTrackingCarry", s.swordTrackingCarry);
     fields.Read("swordTrackingLift", s.swordTrackingLift);
     fields.Read("swordTrackingPidShare", s.swordTrackingPidShare);
+    fields.Read("swordTrackingTurnShare", s.swordTrackingTurnShare);
     fields.Read("swordMaxAcceleration", s.swordMaxAcceleration);
     fields.Read("attack", s.attack);
     fields.Read("velocitySmoothingForSe", s.velocitySmoothingForSe);
@@ -328,8 +329,9 @@ void Player::UpdateSword(float deltaTime, float a, float& handX, float& drop) {
 
 // Semi-implicit stepping moves a free body by (v + a dt) dt in a step, so the push that puts the control
 // point on the goal is (goal - c - v dt) / dt^2, with v dt the part of the last step's motion the control
-// point keeps. The rotation controller swings the control point about the hand's centre of mass too; that
-// share is taken off the push, or turning the blade toward the goal would carry the point past it.
+// point keeps. The rotation controller swings the control point about the hand's centre of mass too; as
+// much of that swing as swordTrackingTurnShare says is taken off the push, or turning the blade toward the
+// goal would carry the point past it (the arm's joints take the rest of the swing).
 Vec3 Player::TrackingPush(const Vec3& pid, const Vec3& turn, const Vec3& c, const Vec3& goal,
                           float deltaTime) const {
     const Settings& s = *settings;
@@ -340,7 +342,7 @@ Vec3 Player::TrackingPush(const Vec3& pid, const Vec3& turn, const Vec3& c, cons
     Vec3 push = (goal - c - moved * s.swordTrackingCarry) * gain + Vec3(0.0f, s.swordTrackingLift, 0.0f) +
                 pid * s.swordTrackingPidShare;
     if (const Rigidbody* hand = man->SwordHandRigidbody())
-        push -= Vec3::Cross(turn, c - hand->worldCenterOfMass());
+        push -= Vec3::Cross(turn, c - hand->worldCenterOfMass()) * s.swordTrackingTurnShare;
     const float length = push.Magnitude();
     if (s.swordMaxAcceleration > 0.0f && length > s.swordMaxAcceleration)
         push = push * (s.swordMaxAcceleration / length);

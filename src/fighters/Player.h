@@ -67,6 +67,8 @@ public:
         float swordTrackingCarry = 0.9f;
         float swordTrackingLift = 0.0f;
         float swordTrackingPidShare = 1.0f;
+        // Share of the rotation controller's swing of the control point that the push leaves out.
+        float swordTrackingTurnShare = 1.0f;
         // Largest acceleration the tracking push gives the sword hand (0 or less: no limit).
         float swordMaxAcceleration = 0.0f;
         Hp hp;
