@@ -315,7 +315,9 @@ void Player::UpdateSword(float deltaTime, float a, float& handX, float& drop) {
     const Quat q = hand ? hand->rotation() : p.rightHand->rotation();
     const Vec3 forward = swordControlStarted ? goal - h : guardForward_;
     const Vec3 torque = controllers->swordRotationController.Update(q, forward, up, deltaTime);
-    if (swordControlStarted)
+    // Steered in time while the goal moves; a goal at rest (the curve's end, the judge wait) is held by the
+    // position controller alone.
+    if (swordControlStarted && swordNextGoal_ != swordPositionGoal)
         force = TrackingPush(force, torque, c, goal, deltaTime);
     lastControlPosition_ = c;
     steeredLastStep_ = swordControlStarted;
