@@ -56,8 +56,8 @@ public:
         // the blade): a goal beyond it cannot be reached, and pulling at it only makes the solver throw the
         // hand. 0 or less leaves goals as they are.
         float swordReachFactor = 0.95f;
-        // Steering the sword in time during play. Each step the hand is pushed so that the control point
-        // lands on the goal of the step's end: the push a free hand-and-sword body would need, times
+        // Steering the sword in time while its goal moves. Each step the hand is pushed so that the control
+        // point lands on the goal of the step's end: the push a free hand-and-sword body would need, times
         // swordTrackingMassFactor (the arm it drags along), with swordTrackingCarry of the control point's
         // motion over the last step taken as kept through this one, plus swordTrackingLift upward (the
         // arm's weight) and swordTrackingPidShare of the position controller's output, which corrects what
