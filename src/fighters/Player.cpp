@@ -145,6 +145,12 @@ void ReadPlayerSettings(FieldReader& fields, Player::Settings& s) {
     fields.Read("frontStrideFactor", s.frontStrideFactor);
     fields.Read("rearStrideFactor", s.rearStrideFactor);
     fields.Read("dyingSpeed", s.dyingSpeed);
+    fields.Read("swordTrackingMassFactor", s.swordTrackingMassFactor);
+    fields.Read("swordTrackingCarry", s.swordTrackingCarry);
+    fields.Read("swordTrackingLift", s.swordTrackingLift);
+    fields.Read("swordTrackingPidShare", s.swordTrackingPidShare);
+    fields.Read("swordTrackingTurnShare", s.swordTrackingTurnShare);
+    fields.Read("swordMaxAcceleration", s.swordMaxAcceleration);
     fields.Read("attack", s.attack);
     fields.Read("velocitySmoothingForSe", s.velocitySmoothingForSe);
     fields.Read("swordReachFactor", s.swordReachFactor);
@@ -264,13 +270,14 @@ bool Player::Resting() const {
 }
 
 Vec3 Player::ReachableSwordGoal() const {
+    const Vec3& goal = swordControlStarted ? swordNextGoal_ : swordPositionGoal;
     if (!man || !settings || settings->swordReachFactor <= 0.0f || armLength_ <= 0.0f)
-        return swordPositionGoal;
+        return goal;
     const Vec3 shoulder = man->Parts().rightUpperArm->transform()->TransformPoint(shoulderLocal_);
     const float reach = settings->swordReachFactor * (armLength_ + swordControlOffset.Magnitude());
-    const Vec3 d = swordPositionGoal - shoulder;
+    const Vec3 d = goal - shoulder;
     const float length = d.Magnitude();
-    return length > reach ? shoulder + d * (reach / length) : swordPositionGoal;
+    return length > reach ? shoulder + d * (reach / length) : goal;
 }
 
 void Player::CreateControllers() {
@@ -321,19 +328,47 @@ void Player::UpdateSword(float deltaTime, float a, float& handX, float& drop) {
     // Before play the goal is the guard point (HoldGuard), after it the fighter's curve.
     const Vec3 goal = ReachableSwordGoal();
     const Vec3 c = man->ConvertSwordHandLocalOffsetToWorldPoint(swordControlOffset);
-    const Vec3 force = controllers->swordPositionController.Update(c, goal, deltaTime);
-    ApplyForce(p.rightHand, force * a);
+    Vec3 force = controllers->swordPositionController.Update(c, goal, deltaTime);
     const Vec3 h = man->SwordHandPosition();
     const Vec3 up = p.rightForearm->rotation() * Vec3(0, -1, 0);
     Rigidbody* hand = man->SwordHandRigidbody();
     const Quat q = hand ? hand->rotation() : p.rightHand->rotation();
     const Vec3 forward = swordControlStarted ? goal - h : guardForward_;
     const Vec3 torque = controllers->swordRotationController.Update(q, forward, up, deltaTime);
+    // Steered in time while the goal moves; a goal at rest (the curve's end, the judge wait) is held by the
+    // position controller alone.
+    if (swordControlStarted && swordNextGoal_ != swordPositionGoal)
+        force = TrackingPush(force, torque, c, goal, deltaTime);
+    lastControlPosition_ = c;
+    steeredLastStep_ = swordControlStarted;
+    ApplyForce(p.rightHand, force * a);
     ApplyTorque(p.rightHand, torque * a);
     if (!swordControlStarted)
         return;
     drop =
         std::min((c.y - settings->pelvisPositionY * ScaleX()) * settings->pelvisPositionYSowrdFactor, 0.0f);
+}
+
+// Semi-implicit stepping moves a free body by (v + a dt) dt in a step, so the push that puts the control
+// point on the goal is (goal - c - v dt) / dt^2, with v dt the part of the last step's motion the control
+// point keeps. The rotation controller swings the control point about the hand's centre of mass too; as
+// much of that swing as swordTrackingTurnShare says is taken off the push, or turning the blade toward the
+// goal would carry the point past it (the arm's joints take the rest of the swing).
+Vec3 Player::TrackingPush(const Vec3& pid, const Vec3& turn, const Vec3& c, const Vec3& goal,
+                          float deltaTime) const {
+    const Settings& s = *settings;
+    if (s.swordTrackingMassFactor <= 0.0f || deltaTime <= 0.0f)
+        return pid;
+    const Vec3 moved = steeredLastStep_ ? c - lastControlPosition_ : Vec3{};
+    const float gain = s.swordTrackingMassFactor / (deltaTime * deltaTime);
+    Vec3 push = (goal - c - moved * s.swordTrackingCarry) * gain + Vec3(0.0f, s.swordTrackingLift, 0.0f) +
+                pid * s.swordTrackingPidShare;
+    if (const Rigidbody* hand = man->SwordHandRigidbody())
+        push -= Vec3::Cross(turn, c - hand->worldCenterOfMass()) * s.swordTrackingTurnShare;
+    const float length = push.Magnitude();
+    if (s.swordMaxAcceleration > 0.0f && length > s.swordMaxAcceleration)
+        push = push * (s.swordMaxAcceleration / length);
+    return push;
 }
 
 void Player::UpdateFeetAndPelvis(float deltaTime, float a, float handX, float drop) {
@@ -393,6 +428,7 @@ void Player::OnStartPlay(const Vec3& startPoint) {
                        : hand;
     swordControlOffset = man ? man->ConvertWorldPointToSwordHandLocalOffset(p) : p - hand;
     swordPositionGoal = p;
+    swordNextGoal_ = p;
     swordControlStarted = true;
 }
 

@@ -56,6 +56,21 @@ public:
         // the blade): a goal beyond it cannot be reached, and pulling at it only makes the solver throw the
         // hand. 0 or less leaves goals as they are.
         float swordReachFactor = 0.95f;
+        // Steering the sword in time while its goal moves. Each step the hand is pushed so that the control
+        // point lands on the goal of the step's end: the push a free hand-and-sword body would need, times
+        // swordTrackingMassFactor (the arm it drags along), with swordTrackingCarry of the control point's
+        // motion over the last step taken as kept through this one, plus swordTrackingLift upward (the
+        // arm's weight) and swordTrackingPidShare of the position controller's output, which corrects what
+        // this simple model of the arm leaves out. A mass factor of 0 or less steers with the position
+        // controller alone.
+        float swordTrackingMassFactor = 0.0f;
+        float swordTrackingCarry = 0.9f;
+        float swordTrackingLift = 0.0f;
+        float swordTrackingPidShare = 1.0f;
+        // Share of the rotation controller's swing of the control point that the push leaves out.
+        float swordTrackingTurnShare = 1.0f;
+        // Largest acceleration the tracking push gives the sword hand (0 or less: no limit).
+        float swordMaxAcceleration = 0.0f;
         Hp hp;
         // Gains; all zero (no force) until configured.
         PidSettings swordPositionPidSettings;
@@ -111,7 +126,15 @@ public:
     // (or its last sword) was set up. Without it gravity folds arm and torso at one physics step and the
     // idle blades fall onto the opponent.
     const Vec3& GuardPoint() const { return guardPoint_; }
-    void MoveSword(const Vec3& p) { swordPositionGoal = p; }
+    // The goal of this step; the next step steers toward it as well.
+    void MoveSword(const Vec3& p) { MoveSword(p, p); }
+    // The goal of this step and the goal of the next (the curve one step of play time further on). The
+    // fighter's fixed step runs before the goal of its step is set, so it steers toward `next`: where the
+    // goal will be when that step's physics has run.
+    void MoveSword(const Vec3& p, const Vec3& next) {
+        swordPositionGoal = p;
+        swordNextGoal_ = next;
+    }
     // An empty template or no material keeps the current one.
     void EquipSword(const std::string& newSwordPrefab, const MaterialPtr& newBladeMaterial);
     // Puts the helmet on the head in the fighter's body and joint colours; nothing without a template or
@@ -159,8 +182,10 @@ public:
     const Vec3& SwordControlOffset() const { return swordControlOffset; }
     // The steered point of the blade in world space.
     Vec3 SwordControlPosition() const;
-    // Where the sword's control point is pulled this step: the goal, kept within the arm's reach.
+    // Where the sword's control point is pulled this step, kept within the arm's reach: the guard point
+    // before play, the goal given for the step's end during play.
     Vec3 ReachableSwordGoal() const;
+    const Vec3& SwordNextGoal() const { return swordNextGoal_; }
     // After the verdict: a living fighter whose sword followed its curve holds its guard again, a dead one
     // goes limp.
     void OnJudged();
@@ -186,6 +211,11 @@ private:
     void HoldGuard();
     void MeasureArm();
     void UpdateSword(float deltaTime, float a, float& handX, float& drop);
+    // The acceleration of the sword hand that brings the control point c onto goal by the end of the step
+    // (see Settings::swordTrackingMassFactor); pid is the position controller's output, turn the rotation
+    // controller's angular acceleration.
+    Vec3 TrackingPush(const Vec3& pid, const Vec3& turn, const Vec3& c, const Vec3& goal,
+                      float deltaTime) const;
     void UpdateFeetAndPelvis(float deltaTime, float a, float handX, float drop);
     void UpdateFacing(float deltaTime, float a, float dir);
     void AlignFoot(PidControllerRotation& controller, Rigidbody* leg, Rigidbody* foot, float deltaTime,
@@ -209,6 +239,10 @@ private:
     float frontFootZ = 0.0f;
     float legOffsetY = 0.0f;
     Vec3 swordPositionGoal{};
+    Vec3 swordNextGoal_{};
+    // The control point at the previous step of play (valid once one step has been steered).
+    Vec3 lastControlPosition_{};
+    bool steeredLastStep_ = false;
     bool swordControlStarted = false;
     float deadTimer = 0.0f;
     Vec3 swordControlOffset{};

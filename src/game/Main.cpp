@@ -236,14 +236,16 @@ bool Main::PlayerDead(size_t i) const {
 void Main::UpdatePlaying(float deltaTime) {
     Player* hero = PlayerAt(0);
     Player* enemy = PlayerAt(1);
+    // Each fighter also learns the next step's goal: its fixed step runs before the goal moves, so that is
+    // where its sword must be when the next step's physics has run.
+    const float next = playingTime_ + swordSpeed / locusSettings.equalizeStep * deltaTime;
     if (locusDrawer) {
-        if (locusDrawer->HeroSpline() && hero && !hero->Dead())
-            hero->MoveSword(locusDrawer->HeroSpline()->Evaluate(playingTime_));
-        if (locusDrawer->EnemySpline() && enemy && !enemy->Dead()) {
-            enemy->MoveSword(locusDrawer->EnemySpline()->Evaluate(playingTime_));
-        }
+        if (const ISpline3d* spline = locusDrawer->HeroSpline(); spline && hero && !hero->Dead())
+            hero->MoveSword(spline->Evaluate(playingTime_), spline->Evaluate(next));
+        if (const ISpline3d* spline = locusDrawer->EnemySpline(); spline && enemy && !enemy->Dead())
+            enemy->MoveSword(spline->Evaluate(playingTime_), spline->Evaluate(next));
     }
-    playingTime_ += swordSpeed / locusSettings.equalizeStep * deltaTime;
+    playingTime_ = next;
 }
 
 const Vec3& Main::ViewVector() const {

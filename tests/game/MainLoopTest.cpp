@@ -1,6 +1,7 @@
 // The level loop's outcomes, run through the real app loop with small test fighters.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -309,6 +310,28 @@ TEST_F(MainLoopTest, ReleaseOutsideDrawingOnlyLiftsThePointer) {
     });
     EXPECT_EQ(stateAfterSecondRelease, Main::State::Playing);
     EXPECT_GT(timeAfter, timeBefore);  // the release did not restart the play time
+}
+
+// A fighter's fixed step runs before the play time moves its goal, so each is also told the goal of the next
+// step: the curve at the play time that step will use.
+TEST_F(MainLoopTest, EachFighterIsToldTheNextStepsGoal) {
+    std::vector<std::array<float, 5>> seen;  // play time, then goal and next goal x of hero and enemy
+    Run(40, [&](int frame) {
+        if (frame == 2)
+            GiveCurves(100.0f);
+        StrokeAt(frame, 5);
+        if (frame > 12 && main().state() == Main::State::Playing) {
+            seen.push_back({main().playingTime(), hero().SwordPositionGoal().x, hero().SwordNextGoal().x,
+                            enemy().SwordPositionGoal().x, enemy().SwordNextGoal().x});
+        }
+    });
+    ASSERT_GE(seen.size(), 10u);
+    for (const auto& [time, heroGoal, heroNext, enemyGoal, enemyNext] : seen) {
+        EXPECT_FLOAT_EQ(heroNext, time);
+        EXPECT_FLOAT_EQ(enemyNext, time);
+        EXPECT_GT(heroNext, heroGoal);
+        EXPECT_FLOAT_EQ(heroNext - heroGoal, enemyNext - enemyGoal);
+    }
 }
 
 TEST_F(MainLoopTest, PointerHeldOnOnePixelAddsOneSample) {

@@ -34,6 +34,36 @@ TEST(FighterTuning, SwordControlPointFollowsStraightAndCurvedGoalPaths) {
     }
 }
 
+// In time as well as in shape: at the end of every fixed step while the goal moves, the control point is near
+// the goal of that step.
+TEST(FighterTuning, SwordFollowsItsCurveInTime) {
+    const TuningReport::TrackingFigures t = TuningReport::TrackingFigures::Of(TuningReport::MeasurePaths({}));
+    EXPECT_GE(t.steps, 40);
+    EXPECT_TRUE(t.MeanPasses()) << t.mean;
+    EXPECT_TRUE(t.MaxPasses()) << t.max;
+}
+
+// The push that steers the sword in time is held to its limit: at a limit far below what the path needs the
+// control point falls far behind, where the shipped limit keeps it on the goal.
+TEST(FighterTuning, TheTrackingPushKeepsToItsLimit) {
+    auto trackingMean = [](float limit) {
+        DuelHarness::Options o;
+        o.enemyShiftX = 8.0f;
+        DuelHarness h(o);
+        if (limit > 0.0f)
+            h.settings().swordMaxAcceleration = limit;
+        h.StepFor(1.0f);
+        Player& hero = *h.hero();
+        const Vec3 start = h.BladePoint(hero, 0.6f);
+        const float dir = hero.ToRight() ? 1.0f : -1.0f;
+        return h.FollowPath(hero, {start, start + Vec3(dir * 0.8f, -0.3f, 0.0f)}).trackingMean;
+    };
+    const float free = trackingMean(0.0f);
+    const float held = trackingMean(20.0f);
+    EXPECT_LT(free, 0.1f);
+    EXPECT_GT(held, 2.5f * free);
+}
+
 // A plain fighter's sword never moves: it lags its goal by exactly the goal's travel. At the end of fixed
 // step k of a straight path the goal of that step is k steps of travel away; the hold at the end does not
 // count.

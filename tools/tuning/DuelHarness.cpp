@@ -157,8 +157,12 @@ void DuelHarness::Step() {
     bool moving = false;
     if (driven_ && curve_ && !driven_->Dead()) {
         moving = playingTime_ < curve_->EndTime();
-        driven_->MoveSword(curve_->Evaluate(std::min(playingTime_, curve_->EndTime())));
-        playingTime_ += goalSpeed_ * dt;
+        // As the game does: this step's goal and the next step's, which the fighter steers toward in that
+        // step (its fixed step runs before the goal moves).
+        const float next = playingTime_ + goalSpeed_ * dt;
+        driven_->MoveSword(curve_->Evaluate(std::min(playingTime_, curve_->EndTime())),
+                           curve_->Evaluate(std::min(next, curve_->EndTime())));
+        playingTime_ = next;
     }
     PhysicsWorld::Current().Step(dt);
     // Where the step left the control point, against the goal of this step (the curve at its play time).
