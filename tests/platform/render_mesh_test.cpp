@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,7 +35,8 @@ TEST(RenderMeshTest, PrimitivesWindOutwardWithUnitNormals) {
                                                             {"sphere", PrimitiveMesh::Sphere()},
                                                             {"capsule", PrimitiveMesh::Capsule(2.5f)},
                                                             {"cylinder", PrimitiveMesh::Cylinder()},
-                                                            {"quad", PrimitiveMesh::Quad()}};
+                                                            {"quad", PrimitiveMesh::Quad()},
+                                                            {"dome", PrimitiveMesh::Dome()}};
     for (const auto& [name, mesh] : meshes) {
         ExpectOutwardWinding(mesh, name);
         for (const MeshVertex& v : mesh.vertices)
@@ -53,6 +55,7 @@ TEST(RenderMeshTest, PrimitivesHaveUnitSizes) {
         {PrimitiveMesh::Capsule(3.0f), {-0.5f, -1.5f, -0.5f}, {0.5f, 1.5f, 0.5f}},
         {PrimitiveMesh::Capsule(0.5f), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  // too short: a sphere
         {PrimitiveMesh::Quad(), {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+        {PrimitiveMesh::Dome(), {-0.5f, 0, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const Case& c : cases) {
         Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -65,8 +68,10 @@ TEST(RenderMeshTest, PrimitivesHaveUnitSizes) {
             EXPECT_NEAR(hi[k], c.max[k], 1e-4f);
         }
     }
-    for (const MeshVertex& v : PrimitiveMesh::Sphere().vertices)
-        EXPECT_NEAR(v.position.Magnitude(), 0.5f, 1e-4f);
+    for (const auto& round : {PrimitiveMesh::Sphere(), PrimitiveMesh::Dome()}) {
+        for (const MeshVertex& v : round.vertices)
+            EXPECT_NEAR(v.position.Magnitude(), 0.5f, 1e-4f);
+    }
     EXPECT_EQ(PrimitiveMesh::Quad().vertices[0].normal, Vec3(0, 0, -1));
 }
 
@@ -74,6 +79,8 @@ TEST(RenderMeshTest, ShapeNames) {
     PrimitiveMesh::Shape s = PrimitiveMesh::Shape::Quad;
     EXPECT_TRUE(PrimitiveMesh::ShapeFromName("capsule", s));
     EXPECT_EQ(s, PrimitiveMesh::Shape::Capsule);
+    EXPECT_TRUE(PrimitiveMesh::ShapeFromName("dome", s));
+    EXPECT_EQ(s, PrimitiveMesh::Shape::Dome);
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("Capsule", s));
     EXPECT_FALSE(PrimitiveMesh::ShapeFromName("", s));
 }
@@ -154,6 +161,30 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
     // 8 segments by 4 rings of quads, the two polar rings a triangle per segment.
     EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), (8u * 2u * 2u + 8u * 2u) * 3u);
     EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Box, 3).indices.size(), 36u);
+}
+
+}  // namespace
+
+namespace {
+
+// A dome is the sphere's upper half at the same level: the same outline from above the ground at half the
+// triangles.
+TEST(RenderMeshTest, DomeIsTheUpperHalfOfTheSphereAtEachLevel) {
+    for (int level = 0; level < LevelOfDetail::kLevels; ++level) {
+        const PrimitiveMesh sphere = LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, level);
+        const PrimitiveMesh dome = LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, level);
+        EXPECT_EQ(dome.indices.size() * 2, sphere.indices.size()) << "level " << level;
+        for (const MeshVertex& v : dome.vertices)
+            ASSERT_GE(v.position.y, -1e-6f) << "level " << level;
+        // Every ring of the sphere's upper half is there: its equator and its top.
+        float lowest = 1.0f, highest = -1.0f;
+        for (const MeshVertex& v : dome.vertices) {
+            lowest = std::min(lowest, v.position.y);
+            highest = std::max(highest, v.position.y);
+        }
+        EXPECT_NEAR(lowest, 0.0f, 1e-5f);
+        EXPECT_NEAR(highest, 0.5f, 1e-5f);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/GlRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
@@ -243,6 +244,22 @@ TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     stbi_image_free(px);
     es.reset();
     window_->MakeCurrent();
+}
+
+// The shadow map follows the requested resolution up to the first power of two that reaches the picture's
+// long side: a portrait phone picture needs no 4096 map, a large window keeps what it asks for.
+TEST(ShadowMapSideTest, RequestedResolutionCappedByThePicturesLongSide) {
+    struct Case {
+        int requested, width, height, side;
+    } cases[] = {
+        {2048, 540, 960, 1024}, {4096, 540, 960, 1024}, {2048, 960, 540, 1024},  {2048, 1280, 720, 2048},
+        {1024, 1280, 720, 1024}, {512, 540, 960, 512},  {1500, 540, 960, 1024}, {2048, 1024, 1024, 1024},
+        {0, 540, 960, 0},        {-5, 540, 960, 0},     {2048, 1, 1, 64},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlRenderer::ShadowMapSideFor(c.requested, c.width, c.height), c.side)
+            << c.requested << " for " << c.width << "x" << c.height;
+    }
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ void GlMeshes::Upload(const PrimitiveMesh& mesh, GpuMesh& g) {
 GlMeshes::GpuMesh& GlMeshes::Primitive(PrimitiveMesh::Shape shape, int level) {
     const int s = std::clamp(static_cast<int>(shape), 0, kShapes - 1);
     // Boxes and quads look the same at every size: one level.
-    const bool round = shape == PrimitiveMesh::Shape::Sphere || shape == PrimitiveMesh::Shape::Capsule ||
-                       shape == PrimitiveMesh::Shape::Cylinder;
+    const bool round = shape == PrimitiveMesh::Shape::Sphere || shape == PrimitiveMesh::Shape::Dome ||
+                       shape == PrimitiveMesh::Shape::Capsule || shape == PrimitiveMesh::Shape::Cylinder;
     const int l = round ? std::clamp(level, 0, LevelOfDetail::kLevels - 1) : 0;
     GpuMesh& g = primitives_[s][l];
     if (!g.vao)

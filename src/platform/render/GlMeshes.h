@@ -81,7 +81,7 @@ private:
     void Release(GpuMesh& g);
 
     GlState& state_;
-    static constexpr int kShapes = 6;
+    static constexpr int kShapes = 7;
     GpuMesh primitives_[kShapes][LevelOfDetail::kLevels];
     std::map<std::uint64_t, GpuMesh> built_;
     // Meshes with instances in this frame, per pass, in the order they were first given one.

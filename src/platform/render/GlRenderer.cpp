@@ -316,6 +316,7 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     Vec3 half{0.5f, 0.5f, 0.5f};
     switch (shape) {
         case PrimitiveMesh::Shape::Sphere:
+        case PrimitiveMesh::Shape::Dome:
             scale = {s.x, s.x, s.x};
             break;
         case PrimitiveMesh::Shape::Cylinder:
@@ -346,8 +347,8 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     if (!seen && !casts)
         return;
     // The radius of the round outline (across the axis for capsules and cylinders).
-    const float round = shape == PrimitiveMesh::Shape::Sphere ? 0.5f * std::max({size.x, size.y, size.z})
-                                                              : 0.5f * std::max(size.x, size.z);
+    const bool ball = shape == PrimitiveMesh::Shape::Sphere || shape == PrimitiveMesh::Shape::Dome;
+    const float round = ball ? 0.5f * std::max({size.x, size.y, size.z}) : 0.5f * std::max(size.x, size.z);
     const float depth = Vec3::Dot(centre - view.position, view.forward);
     const SurfaceInstance instance = MakeInstance(model, rotation, full, material, stretch);
     if (seen) {
@@ -739,7 +740,6 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     sprites_.BeginFrame();
     const bool drawScene = camera && camera->transform();
     const RenderQuality& quality = RenderQuality::Current();
-    SetShadowMapResolution(quality.mainLightShadowmapResolution);
     GLint windowFboValue = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFboValue);
     const auto windowFbo = static_cast<GLuint>(windowFboValue);
@@ -784,6 +784,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     view.height = static_cast<float>(drawHeight);
     MakePlanes(view.viewProj, view.planes);
 
+    SetShadowMapResolution(ShadowMapSideFor(quality.mainLightShadowmapResolution, drawWidth, drawHeight));
     shadowActive_ = shadowResolution_ > 0 && EnsureShadowTarget();
     Matrix4x4 lightViewProj;
     View shadowView;
@@ -927,6 +928,15 @@ void GlRenderer::ReleaseSceneTarget() {
         glDeleteTextures(1, &sceneTexture_);
     sceneTexture_ = 0;
     targetWidth_ = targetHeight_ = targetSamples_ = 0;
+}
+
+int GlRenderer::ShadowMapSideFor(int requested, int drawWidth, int drawHeight) {
+    if (requested <= 0)
+        return 0;
+    int side = 64;
+    while (side < std::max(drawWidth, drawHeight) && side < requested)
+        side *= 2;
+    return std::min(side, requested);
 }
 
 void GlRenderer::SetShadowMapResolution(int pixels) {

@@ -84,8 +84,14 @@ public:
     void Render(const Camera* camera, int width, int height);
 
     // Size of the square shadow map in pixels; 0 turns shadows off. Takes effect on the next frame. Render
-    // sets it from RenderQuality::Current() each frame.
+    // sets it each frame from RenderQuality::Current() through ShadowMapSideFor.
     void SetShadowMapResolution(int pixels);
+    // The side of the shadow map drawn for a requested resolution and a picture of drawWidth x drawHeight:
+    // the requested one, but no larger than the first power of two that reaches the picture's long side.
+    // The map spans the shadows' whole reach, about as wide as the picture shows around the fighters, so
+    // finer texels show nothing more through the 3 x 3 filter, and each doubling of the side quadruples the
+    // tiles a software rasterizer clears and bins on the calling thread every frame. 0 stays 0 (no shadows).
+    static int ShadowMapSideFor(int requested, int drawWidth, int drawHeight);
     int shadowMapResolution() const { return shadowResolution_; }
 
     Lighting lighting;

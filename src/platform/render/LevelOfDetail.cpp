@@ -27,6 +27,8 @@ PrimitiveMesh Build(PrimitiveMesh::Shape shape, int level) {
     switch (shape) {
         case PrimitiveMesh::Shape::Sphere:
             return PrimitiveMesh::Sphere(n, n / 2);
+        case PrimitiveMesh::Shape::Dome:
+            return PrimitiveMesh::Dome(n, std::max(2, n / 4));
         case PrimitiveMesh::Shape::Capsule:
             return PrimitiveMesh::Capsule(1.0f, n, std::max(2, n / 4));
         case PrimitiveMesh::Shape::Cylinder:

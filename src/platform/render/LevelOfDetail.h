@@ -19,8 +19,8 @@ int LevelFor(float radius, float tolerance);
 // Segments around the axis at a level (clamped to the known levels).
 int Segments(int level);
 
-// The shape at a level: a sphere has half as many rings as segments, each capsule cap a quarter (at least
-// 2), a cylinder its segments around. Capsules are built of height 1 with their `stretch` list (the
+// The shape at a level: a sphere has half as many rings as segments, a dome and each capsule cap a quarter
+// (at least 2), a cylinder its segments around. Capsules are built of height 1 with their `stretch` list (the
 // renderer lengthens them); boxes and quads have one level.
 PrimitiveMesh Build(PrimitiveMesh::Shape shape, int level);
 

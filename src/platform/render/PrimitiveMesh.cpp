@@ -11,7 +11,8 @@ bool PrimitiveMesh::ShapeFromName(std::string_view name, Shape& shape) {
                                                                     {"capsule", Shape::Capsule},
                                                                     {"cylinder", Shape::Cylinder},
                                                                     {"quad", Shape::Quad},
-                                                                    {"crystal", Shape::Crystal}};
+                                                                    {"crystal", Shape::Crystal},
+                                                                    {"dome", Shape::Dome}};
     for (const auto& [n, s] : kNames) {
         if (n == name) {
             shape = s;
@@ -164,6 +165,15 @@ PrimitiveMesh PrimitiveMesh::Sphere(int segments, int rings) {
     std::vector<float> radius, height;
     std::vector<Vec3> normal;
     AppendSphereProfile(0.5f, 0.0f, 0.0f, Mathf::Pi, rings, radius, height, normal);
+    m.AddRevolution(radius, height, normal, segments);
+    return m;
+}
+
+PrimitiveMesh PrimitiveMesh::Dome(int segments, int rings) {
+    PrimitiveMesh m;
+    std::vector<float> radius, height;
+    std::vector<Vec3> normal;
+    AppendSphereProfile(0.5f, 0.0f, 0.5f * Mathf::Pi, Mathf::Pi, rings, radius, height, normal);
     m.AddRevolution(radius, height, normal, segments);
     return m;
 }

@@ -17,7 +17,7 @@ struct MeshVertex {
 // given relative to its diameter). Triangles wind so that cross(b - a, c - a) points out of the surface.
 class PrimitiveMesh {
 public:
-    enum class Shape { Box, Sphere, Capsule, Cylinder, Quad, Crystal };
+    enum class Shape { Box, Sphere, Capsule, Cylinder, Quad, Crystal, Dome };
 
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
@@ -25,10 +25,14 @@ public:
     // stretch * s along y lengthens the straight middle by 2 s, so one mesh serves capsules of any height.
     std::vector<float> stretch;
 
-    // The shape named "box", "sphere", "capsule", "cylinder", "quad" or "crystal"; false for any other name.
+    // The shape named "box", "sphere", "capsule", "cylinder", "quad", "crystal" or "dome"; false for any other
+    // name.
     static bool ShapeFromName(std::string_view name, Shape& shape);
     static PrimitiveMesh Box();
     static PrimitiveMesh Sphere(int segments = 24, int rings = 16);
+    // The upper half of the sphere, open below its equator: for round shapes (hills, mounds) whose lower half
+    // lies under the ground, where the sphere's lower half would cost triangles nobody sees.
+    static PrimitiveMesh Dome(int segments = 24, int rings = 8);
     // Diameter 1, total height heightOverDiameter (at least 1: shorter capsules are spheres).
     static PrimitiveMesh Capsule(float heightOverDiameter, int segments = 24, int capRings = 8);
     // How far each cap of a capsule with this height over diameter is stretched from the centre: the s of
