@@ -40,30 +40,11 @@ Transform* Transform::root() {
 }
 
 Vec3 Transform::position() const {
-    if (!parent_)
-        return localPosition_;
-    if (!positionKept_) {
-        worldPosition_ = parent_->TransformPoint(localPosition_);
-        positionKept_ = true;
-    }
-    return worldPosition_;
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
 Quat Transform::rotation() const {
-    if (!parent_)
-        return localRotation_;
-    if (!rotationKept_) {
-        worldRotation_ = parent_->rotation() * localRotation_;
-        rotationKept_ = true;
-    }
-    return worldRotation_;
-}
-
-void Transform::Moved() {
-    positionKept_ = false;
-    rotationKept_ = false;
-    for (Transform* c : children_)
-        c->Moved();
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -72,12 +53,10 @@ Vec3 Transform::lossyScale() const {
 
 void Transform::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Moved();
 }
 
 void Transform::SetRotation(const Quat& q) {
     localRotation_ = parent_ ? (parent_->rotation().Inverse() * q).Normalized() : q;
-    Moved();
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -132,7 +111,6 @@ void Transform::SetParentLink(Transform* parent, bool worldPositionStays) {
     parent_ = parent;
     if (parent_)
         parent_->children_.push_back(this);
-    Moved();
     if (worldPositionStays) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
         localScale_ = SafeDivide(s, ps);

@@ -9,9 +9,7 @@
 class GameObject;
 
 // Position, rotation and scale of a scene object relative to its parent. World values are derived by walking
-// up the hierarchy; children are owned by their GameObject, the transform only links them. The world position
-// and rotation are kept once derived, until this transform or one above it changes (the same values, only
-// not derived again by every reader: bodies, effects and the camera read them many times a step).
+// up the hierarchy; children are owned by their GameObject, the transform only links them.
 class Transform {
 public:
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
@@ -31,18 +29,9 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void SetLocalPosition(const Vec3& p) {
-        localPosition_ = p;
-        Moved();
-    }
-    void SetLocalRotation(const Quat& q) {
-        localRotation_ = q;
-        Moved();
-    }
-    void SetLocalScale(const Vec3& s) {
-        localScale_ = s;
-        Moved();
-    }
+    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+    void SetLocalScale(const Vec3& s) { localScale_ = s; }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -74,17 +63,10 @@ public:
     void SetParentLink(Transform* parent, bool worldPositionStays);
 
 private:
-    // Forgets the kept world values of this transform and everything below it.
-    void Moved();
-
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
-    mutable Vec3 worldPosition_{};
-    mutable Quat worldRotation_{};
-    mutable bool positionKept_ = false;
-    mutable bool rotationKept_ = false;
 };

@@ -38,40 +38,6 @@ TEST_F(SceneGraphTest, WorldPoseComposesScaleRotationAndTranslation) {
     ExpectNear(child->transform()->position(), {5, 5, 5});
 }
 
-// World values are kept once read: every change above a transform (a grandparent moved, turned or scaled, a
-// new parent) must reach it, and a kept value is bit for bit the one derived from scratch.
-TEST_F(SceneGraphTest, KeptWorldValuesFollowEveryChangeAbove) {
-    GameObject* top = GameObject::Create("top");
-    GameObject* mid = GameObject::Create("mid", top->transform());
-    GameObject* leaf = GameObject::Create("leaf", mid->transform());
-    mid->transform()->SetLocalPosition({0, 1, 0});
-    leaf->transform()->SetLocalPosition({1, 0, 0});
-    Transform* t = leaf->transform();
-    ExpectNear(t->position(), {1, 1, 0});
-    top->transform()->SetLocalPosition({0, 0, 5});
-    ExpectNear(t->position(), {1, 1, 5});
-    top->transform()->SetRotation(Quat::AngleAxis(90, Vec3::Up()));
-    ExpectNear(t->position(), {0, 1, 4});
-    ExpectNear(t->forward(), {1, 0, 0});
-    top->transform()->SetLocalScale({2, 2, 2});
-    ExpectNear(t->position(), {0, 2, 3});
-    // Placed in world space: the grandparent's scale still stretches the leaf's offset.
-    mid->transform()->SetPositionAndRotation({0, 0, 0}, Quat::Identity());
-    ExpectNear(t->position(), {2, 0, 0});
-    ExpectNear(t->forward(), {0, 0, 1});
-    GameObject* other = GameObject::Create("other");
-    other->transform()->SetLocalPosition({10, 0, 0});
-    mid->transform()->SetLocalPosition({0, 0, 0});
-    mid->transform()->SetLocalRotation(Quat::Identity());
-    mid->SetParent(other->transform(), false);
-    ExpectNear(t->position(), {11, 0, 0});
-    const Vec3 kept = t->position();
-    const Quat keptRotation = t->rotation();
-    EXPECT_EQ(kept.x, mid->transform()->TransformPoint(t->localPosition()).x);
-    EXPECT_EQ(keptRotation.w,
-              (other->transform()->rotation() * mid->transform()->localRotation() * t->localRotation()).w);
-}
-
 TEST_F(SceneGraphTest, ReparentingKeepsTheWorldPoseAndMovesOwnership) {
     GameObject* a = GameObject::Create("a");
     a->transform()->SetLocalPosition({3, 0, 0});
