@@ -43,8 +43,15 @@ void Man::Configure(FieldReader& fields) {
 
 void Man::ManualStart(Player* newPlayer, const std::string& swordPrefab, const MaterialPtr& bladeMaterial) {
     player = newPlayer;
-    if (headCutEffect)
+    // The head-cut effect waits on the chest, hidden, with its bursts found: showing it moves and allocates
+    // nothing in the step that cuts the head.
+    headCutBursts.clear();
+    if (headCutEffect) {
         headCutEffect->SetActive(false);
+        if (parts.chest)
+            headCutEffect->SetParent(parts.chest->transform());
+        headCutEffect->GetComponentsInChildren<ParticleSystem>(headCutBursts, true);
+    }
     EquipSword(swordPrefab, bladeMaterial);
     if (swordHand)
         swordHand->ManualStart(player);
@@ -178,16 +185,15 @@ void Man::OnCutHead() {
         const Transform* head = parts.head->transform();
         const Transform* chest = parts.chest->transform();
         Transform* t = headCutEffect->transform();
-        headCutEffect->SetParent(parts.chest->transform());
         t->SetPosition(neck ? head->TransformPoint(neck->anchor) : head->position());
         t->SetRotation(chest->rotation() * Quat::AngleAxis(-90.0f, Vec3::Right()));
     }
     headCutEffect->SetActive(true);
     // Its particle bursts start now and age with the game clock.
-    std::vector<ParticleSystem*> bursts;
-    headCutEffect->GetComponentsInChildren<ParticleSystem>(bursts);
-    for (ParticleSystem* p : bursts)
-        p->Play();
+    for (ParticleSystem* p : headCutBursts) {
+        if (p->gameObject()->activeInHierarchy())
+            p->Play();
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 class GameObject;
 class Joint;
+class ParticleSystem;
 class Player;
 class Rigidbody;
 class Sword;
@@ -51,6 +52,7 @@ public:
     };
 
     GameObject* headCutEffect = nullptr;
+    std::vector<ParticleSystem*> headCutBursts;
     SwordHand* swordHand = nullptr;
 
     // Fields: headCutEffect (object path), swordHand (object path with a SwordHand), parts: {head,

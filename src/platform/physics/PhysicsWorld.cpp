@@ -66,9 +66,38 @@ btVector3 FallbackInertia(float mass) {
 // unique ids, highest first) run from a buffer kept between steps instead of a fresh array per pass.
 class OrderedPairCache : public btHashedOverlappingPairCache {
 public:
+    static constexpr int kPairCapacity = 1024;
+
     OrderedPairCache() {
-        order_.reserve(512);
+        // Room for every pair two fighters, their swords and a scene can overlap in, with the hash tables
+        // sized to match: Bullet grows both (allocating) when a new pair finds the array full, which fell
+        // into a duel's step the first time the fighters came close.
+        Prime();
+        order_.reserve(kPairCapacity);
         dropped_.reserve(16);
+    }
+
+    // Bullet sizes its hash tables only while the pair array grows, so the room is made by adding that many
+    // pairs of stand-in proxies and taking them out again.
+    void Prime() {
+        int n = 2;
+        while (n * (n - 1) / 2 < kPairCapacity)
+            ++n;
+        std::vector<btBroadphaseProxy> proxies(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            proxies[static_cast<size_t>(i)].m_uniqueId = i + 1;
+            proxies[static_cast<size_t>(i)].m_collisionFilterGroup = -1;
+            proxies[static_cast<size_t>(i)].m_collisionFilterMask = -1;
+        }
+        int added = 0;
+        for (int i = 0; i < n && added < kPairCapacity; ++i) {
+            for (int j = i + 1; j < n && added < kPairCapacity; ++j, ++added)
+                addOverlappingPair(&proxies[static_cast<size_t>(i)], &proxies[static_cast<size_t>(j)]);
+        }
+        while (getNumOverlappingPairs() > 0) {
+            btBroadphasePair& last = getOverlappingPairArray()[getNumOverlappingPairs() - 1];
+            removeOverlappingPair(last.m_pProxy0, last.m_pProxy1, nullptr);
+        }
     }
 
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
@@ -339,7 +368,8 @@ void PhysicsWorld::ResetBroadphase() {
     entries.reserve(static_cast<size_t>(objects.size()));
     for (int i = 0; i < objects.size(); ++i) {
         btBroadphaseProxy* proxy = objects[i]->getBroadphaseHandle();
-        entries.push_back({objects[i], proxy ? proxy->m_collisionFilterGroup : 0, proxy ? proxy->m_collisionFilterMask : 0});
+        entries.push_back({objects[i], proxy ? proxy->m_collisionFilterGroup : 0,
+                           proxy ? proxy->m_collisionFilterMask : 0});
     }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         world.removeCollisionObject(it->object);
