@@ -30,6 +30,10 @@ const Player::Settings& DefaultSettings() {
 
 // Strength below which a dead fighter's hand lets go of the sword.
 constexpr float kReleaseStrength = 0.2f;
+// After the verdict the winner straightens up: its chest is turned upright as well, with this many times the
+// pelvis's rotation gains. A stroke that ends beyond reach leaves the fighter bent over at the hips, and the
+// pelvis's own control cannot lift the upper body again.
+constexpr float kStandUpGain = 6.0f;
 // Strength below which a dead fighter of a judged duel stops pushing at all: what is left moves nothing one
 // can see, and every push keeps the body awake.
 constexpr float kLimpStrength = 0.01f;
@@ -97,6 +101,7 @@ struct Player::Controllers {
     explicit Controllers(const Settings& s)
         : pelvisPositionController(s.pelvisPositionPidSettings),
           pelvisRotationController(s.pelvisRotationPidSettings),
+          chestRotationController(s.pelvisRotationPidSettings),
           leftLegPositionController(s.legPositionPidSettings),
           rightLegPositionController(s.legPositionPidSettings),
           headController(s.headPidSettings),
@@ -107,6 +112,8 @@ struct Player::Controllers {
 
     PidController3 pelvisPositionController;
     PidControllerRotation pelvisRotationController;
+    // Straightens the winner's chest after the verdict.
+    PidControllerRotation chestRotationController;
     PidController3 leftLegPositionController;
     PidController3 rightLegPositionController;
     PidControllerRotation headController;
@@ -249,8 +256,8 @@ void Player::HoldGuard() {
 // Once the duel is judged nothing the blades do counts any more. A curve's end often lies past the other
 // fighter, out of the arm's reach: held there, the arm strained at full force and the hand spun through the
 // seconds the level still shows, and the fighter never came to rest. A living fighter takes its guard again
-// instead, and sleeps once it stands still; a dead one goes limp once its muscles have faded (their last
-// pushes kept it awake to the end), so its body settles and sleeps too.
+// instead, straightens up and sleeps once it stands still; a dead one goes limp once its muscles have faded
+// (their last pushes kept it awake to the end), so its body settles and sleeps too.
 void Player::OnJudged() {
     judged_ = true;
     if (!man || !controllers || !swordControlStarted || hp.main <= 0.0f)
@@ -404,6 +411,11 @@ void Player::UpdateFacing(float deltaTime, float a, float dir) {
     ApplyTorque(p.pelvis, controllers->pelvisRotationController.Update(p.pelvis->rotation(), pelvisForward,
                                                                        Vec3::Up(), deltaTime) *
                               a);
+    if (judged_) {
+        const Vec3 upright = controllers->chestRotationController.Update(
+            p.chest->rotation(), Vec3(dir, 0.0f, 0.0f), Vec3::Up(), deltaTime);
+        ApplyTorque(p.chest, upright * (kStandUpGain * a));
+    }
     ApplyTorque(
         p.head,
         controllers->headController.Update(p.head->rotation(), Vec3(dir, 0, 0), Vec3::Up(), deltaTime) * a);

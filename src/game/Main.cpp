@@ -239,7 +239,8 @@ void Main::UpdatePlaying(float deltaTime) {
     // Each fighter also learns the next step's goal: its fixed step runs before the goal moves, so that is
     // where its sword must be when the next step's physics has run.
     const float next = playingTime_ + swordSpeed / locusSettings.equalizeStep * deltaTime;
-    if (locusDrawer) {
+    // Once judged the fighters hold their guards (Player::OnJudged): the curves steer no more.
+    if (locusDrawer && duelPhase_ != DuelPhase::Judged) {
         if (const ISpline3d* spline = locusDrawer->HeroSpline(); spline && hero && !hero->Dead())
             hero->MoveSword(spline->Evaluate(playingTime_), spline->Evaluate(next));
         if (const ISpline3d* spline = locusDrawer->EnemySpline(); spline && enemy && !enemy->Dead())

@@ -104,13 +104,15 @@ TEST(ShippedLevelSimulation, EndingAtTheVerdictKeepsTheResult) {
 
 // After the verdict nothing the blades do counts. The winner used to keep straining toward the end of its
 // curve, past the fallen enemy and out of reach, its sword hand whirling at 10-20 u/s and 40-60 rad/s to the
-// end of the level (the angular limit of 100 rad/s at times); it now takes its guard again and stands still.
+// end of the level (the angular limit of 100 rad/s at times), and stayed bent over at the hips where the
+// stroke had dragged it; it now takes its guard again, straightens up and stands still.
 TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
     TempDir data;
     LevelSimulator::Options options;
     options.dataDir = data.str();
     float settledHandSpeed = 0.0f;
     float settledHandSpin = 0.0f;
+    float lastChestUp = 0.0f;
     int verdictStep = -1;
     int step = 0;
     options.fixedStepObserver = [&](const Main& main) {
@@ -125,6 +127,7 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
             settledHandSpeed = std::max(settledHandSpeed, hand->velocity().Magnitude());
             settledHandSpin = std::max(settledHandSpin, hand->angularVelocity().Magnitude());
         }
+        lastChestUp = (main.level()->Hero()->man->Parts().chest->rotation() * Vec3::Up()).y;
         return true;
     };
     LevelSimulator sim(options);
@@ -140,6 +143,7 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
         ++wins;
         EXPECT_LT(settledHandSpeed, 1.0f) << shape;
         EXPECT_LT(settledHandSpin, 15.0f) << shape;
+        EXPECT_GT(lastChestUp, 0.9f) << shape << ": the winner ends the level bent over";
     }
     EXPECT_GE(wins, 2) << "the first level is won by most strokes";
 }
