@@ -186,8 +186,8 @@ public:
     // before play, the goal given for the step's end during play.
     Vec3 ReachableSwordGoal() const;
     const Vec3& SwordNextGoal() const { return swordNextGoal_; }
-    // After the verdict: a living fighter whose sword followed its curve holds its guard again, a dead one
-    // goes limp.
+    // After the verdict: a living fighter takes its guard again and straightens up, a dead one goes limp
+    // once its muscles have faded.
     void OnJudged();
     // Every body part sleeps (the physics found the fighter at rest).
     bool Resting() const;

@@ -636,8 +636,8 @@ Routine Main::CoLevel() {
         state_ = State::Settled;
         co_await Routine::Seconds(1.0f);
         RefBool ret;
-        // With nobody at the screen (headless runs, the balancer) an offer would wait for ever: it is passed
-        // by.
+        // With nobody at the screen (headless runs, the balancer) an offer would wait for ever, so it is
+        // passed by.
         if (!skipRewardOffers)
             co_await CoRewarded(ret);
         if (ret.value) {
