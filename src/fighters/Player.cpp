@@ -37,6 +37,10 @@ constexpr float kStandUpGain = 6.0f;
 // Strength below which a dead fighter of a judged duel stops pushing at all: what is left moves nothing one
 // can see, and every push keeps the body awake.
 constexpr float kLimpStrength = 0.01f;
+// A judged fighter slower than this in every part (u/s, rad/s) for kSettledSteps fixed steps is at rest.
+constexpr float kSettledSpeed = 1.5f;
+constexpr float kSettledSpin = 5.0f;
+constexpr int kSettledSteps = 5;
 // The pelvis never aims lower than this.
 constexpr float kMinPelvisHeight = 0.3f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
@@ -287,6 +291,29 @@ Vec3 Player::ReachableSwordGoal() const {
     return length > reach ? shoulder + d * (reach / length) : goal;
 }
 
+// After the verdict nothing a body does counts, and the level only shows its end. A fighter whose parts have
+// all moved slower than a walk for a few steps is put to sleep where it is: left to Bullet's thresholds, a
+// winner's free arm swung on its springs and a corpse twitched on the ground until the level ended, every body
+// awake. A body that is touched wakes again and comes back to rest the same way.
+bool Player::SettleAfterVerdict() {
+    if (!man)
+        return false;
+    if (Resting())
+        return true;
+    const bool still = std::all_of(man->Rigidbodies().begin(), man->Rigidbodies().end(), [](const Rigidbody* b) {
+        return !b || b->IsDestroyed() ||
+               (b->velocity().SqrMagnitude() <= kSettledSpeed * kSettledSpeed &&
+                b->angularVelocity().SqrMagnitude() <= kSettledSpin * kSettledSpin);
+    });
+    stillSteps_ = still ? stillSteps_ + 1 : 0;
+    if (stillSteps_ < kSettledSteps)
+        return false;
+    for (Rigidbody* b : man->Rigidbodies())
+        if (b && !b->IsDestroyed())
+            b->Sleep();
+    return true;
+}
+
 void Player::CreateControllers() {
     controllers = std::make_unique<Controllers>(*settings);
 }
@@ -309,6 +336,8 @@ void Player::ManualFixedUpdate(float deltaTime, const Vec3& opponentCenter) {
     if (hp.main <= 0.0f)
         deadTimer += deltaTime;
     const float a = Strength();
+    if (judged_ && SettleAfterVerdict())
+        return;
     if (!man || !controllers || (judged_ && hp.main <= 0.0f && a < kLimpStrength))
         return;
     // A living fighter found at rest in its guard before play is left to sleep: pushing it would only wake

@@ -187,7 +187,7 @@ public:
     Vec3 ReachableSwordGoal() const;
     const Vec3& SwordNextGoal() const { return swordNextGoal_; }
     // After the verdict: a living fighter takes its guard again and straightens up, a dead one goes limp
-    // once its muscles have faded.
+    // once its muscles have faded, and either sleeps once it is slow.
     void OnJudged();
     // Every body part sleeps (the physics found the fighter at rest).
     bool Resting() const;
@@ -210,6 +210,9 @@ private:
     void SpawnAtPosture();
     void HoldGuard();
     void MeasureArm();
+    // After the verdict: puts the fighter to sleep once it has been slow for a few steps; true while it
+    // sleeps (nothing to push).
+    bool SettleAfterVerdict();
     void UpdateSword(float deltaTime, float a, float& handX, float& drop);
     // The acceleration of the sword hand that brings the control point c onto goal by the end of the step
     // (see Settings::swordTrackingMassFactor); pid is the position controller's output, turn the rotation
@@ -251,6 +254,8 @@ private:
     Vec3 guardForward_{};
     Vec3 guardOffset_{};
     bool judged_ = false;
+    // Fixed steps in a row, after the verdict, in which every part moved slower than the settled speeds.
+    int stillSteps_ = 0;
     // The shoulder in the upper arm's frame and the arm's length from shoulder to the sword hand's centre.
     Vec3 shoulderLocal_{};
     float armLength_ = 0.0f;

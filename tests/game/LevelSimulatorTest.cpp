@@ -113,6 +113,7 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
     float settledHandSpeed = 0.0f;
     float settledHandSpin = 0.0f;
     float lastChestUp = 0.0f;
+    bool lastAtRest = false;
     int verdictStep = -1;
     int step = 0;
     options.fixedStepObserver = [&](const Main& main) {
@@ -128,6 +129,8 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
             settledHandSpin = std::max(settledHandSpin, hand->angularVelocity().Magnitude());
         }
         lastChestUp = (main.level()->Hero()->man->Parts().chest->rotation() * Vec3::Up()).y;
+        const auto& fighters = main.level()->Players();
+        lastAtRest = std::all_of(fighters.begin(), fighters.end(), [](const Player* p) { return p->Resting(); });
         return true;
     };
     LevelSimulator sim(options);
@@ -144,6 +147,7 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
         EXPECT_LT(settledHandSpeed, 1.0f) << shape;
         EXPECT_LT(settledHandSpin, 15.0f) << shape;
         EXPECT_GT(lastChestUp, 0.9f) << shape << ": the winner ends the level bent over";
+        EXPECT_TRUE(lastAtRest) << shape << ": the fighters are still moving when the level ends";
     }
     EXPECT_GE(wins, 2) << "the first level is won by most strokes";
 }

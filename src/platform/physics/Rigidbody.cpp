@@ -265,6 +265,14 @@ bool Rigidbody::IsSleeping() const {
     return body_ && !body_->isActive();
 }
 
+void Rigidbody::Sleep() {
+    if (!body_ || isKinematic_)
+        return;
+    body_->setLinearVelocity(btVector3(0, 0, 0));
+    body_->setAngularVelocity(btVector3(0, 0, 0));
+    body_->setActivationState(ISLAND_SLEEPING);
+}
+
 void Rigidbody::WakeUp() {
     if (body_)
         body_->activate(true);

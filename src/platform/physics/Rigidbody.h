@@ -85,6 +85,8 @@ public:
 
     bool IsSleeping() const;
     void WakeUp();
+    // Stops the body and puts it to sleep at once, as if it had been still for the world's sleep time.
+    void Sleep();
 
     // The colliders that currently make up the body (as of the last step).
     const std::vector<Collider*>& attachedColliders() const { return colliders_; }
