@@ -2,10 +2,12 @@
 
 #include <stb/stb_image.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/LevelOfDetail.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
@@ -219,6 +222,70 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
     EXPECT_GT(farTriangles, 0);
     EXPECT_LT(farTriangles * 3, nearTriangles);
     EXPECT_EQ(both.drawCalls, nearCapsule.drawCalls + 1);
+}
+
+// A sphere is drawn as its half toward the camera: from any side, turned and squashed or not, it shows the
+// outline and shading of a whole one (a capsule no longer than wide, drawn whole) with half the triangles.
+TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangles) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
+    std::vector<GameObject*> roots;
+    SceneManager::ActiveScene()->GetRootGameObjects(roots);
+    for (GameObject* o : roots) {
+        if (o->name == "Box")
+            o->SetActive(false);
+    }
+    GameObject* ball = GameObject::Create("Ball");
+    auto* r = ball->AddComponent<MeshRenderer>();
+    r->size = {3, 3, 3};
+    auto m = std::make_shared<Material>("Grey", Color{0.6f, 0.6f, 0.6f, 1});
+    m->smoothness = 0.5f;
+    r->SetSharedMaterial(m);
+    Transform* cam = Camera::Main()->transform();
+    const auto picture = [&](const char* mesh) {
+        r->mesh = mesh;
+        window_->Present();
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 1);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h : nullptr);
+        stbi_image_free(px);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Vec3 toCamera;
+        Quat rotation;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -1}, Quat::Identity(), {1, 1, 1}},
+        {"from behind", {0, 0, 1}, Quat::Identity(), {1, 1, 1}},
+        {"from above", {0.1f, 0.95f, -0.3f}, Quat::Identity(), {1, 1, 1}},
+        {"turned and squashed", {0.6f, 0.3f, -0.75f}, Quat::Euler(30, 45, 60), {1.0f, 0.6f, 1.3f}},
+        {"close", {-0.5f, -0.2f, -0.5f}, Quat::Euler(-20, 10, 0), {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 dir = c.toCamera.Normalized();
+        const float distance = Vec3::Dot(c.toCamera, c.toCamera) < 0.6f ? 3.0f : 6.0f;
+        cam->SetPositionAndRotation(dir * distance, Quat::LookRotation(-dir));
+        ball->transform()->SetRotation(c.rotation);
+        ball->transform()->SetLocalScale(c.scale);
+        const std::vector<unsigned char> whole = picture("capsule");
+        const std::vector<unsigned char> half = picture("sphere");
+        const auto triangles = window_->renderer().lastCounters().triangles;
+        ASSERT_EQ(whole.size(), half.size());
+        int area = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            area += whole[i] > 4 ? 1 : 0;
+            differing += std::abs(int{whole[i]} - int{half[i]}) > 24 ? 1 : 0;
+        }
+        EXPECT_GT(area, 5000);
+        EXPECT_LT(differing, area / 100) << "of " << area;
+        EXPECT_EQ(triangles, static_cast<std::int64_t>(
+                                 LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1)
+                                     .indices.size() / 3));
+    }
 }
 
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
