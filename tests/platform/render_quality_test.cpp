@@ -288,6 +288,59 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
     }
 }
 
+// The glow's bright pass draws an opaque surface only where it covers a glowing one nearer than it: a ball in
+// front of a glowing bar is drawn there too (and its middle stays unlit by the bar), one far beside the bar
+// costs the pass nothing.
+TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's and the glow's draws only
+    std::vector<GameObject*> roots;
+    SceneManager::ActiveScene()->GetRootGameObjects(roots);
+    for (GameObject* o : roots) {
+        if (o->name == "Box")
+            o->SetActive(false);
+    }
+    GameObject* bar = GameObject::Create("Bar");
+    auto* barRenderer = bar->AddComponent<MeshRenderer>();
+    barRenderer->size = {0.2f, 1.0f, 0.2f};
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    auto plain = std::make_shared<Material>("Plain", Color{0.2f, 0.5f, 1.0f, 1});
+    auto grey = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    const auto trianglesWith = [&](Vec3 ballAt, const std::shared_ptr<Material>& barMaterial) {
+        barRenderer->SetSharedMaterial(barMaterial);
+        window_->Present();
+        const auto without = window_->renderer().lastCounters().triangles;
+        GameObject* ball = GameObject::Create("Ball");
+        ball->transform()->SetPosition(ballAt);
+        auto* r = ball->AddComponent<MeshRenderer>();
+        r->mesh = "sphere";
+        r->size = {0.5f, 0.5f, 0.5f};
+        r->SetSharedMaterial(grey);
+        window_->Present();
+        const auto with = window_->renderer().lastCounters().triangles;
+        EXPECT_TRUE(window_->renderer().lastFrameGlowed() == (barMaterial == glowing));
+        GameObject::Destroy(ball);
+        return with - without;
+    };
+    const Vec3 beside{0, 2.5f, 0}, inFront{0, 0, -2};
+    EXPECT_EQ(trianglesWith(beside, glowing), trianglesWith(beside, plain));
+    EXPECT_GT(trianglesWith(inFront, glowing), trianglesWith(inFront, plain));
+
+    // The ball in front hides the bar's middle from the glow as well: its centre keeps its own shade.
+    const auto centreWith = [&](const std::shared_ptr<Material>& barMaterial) {
+        barRenderer->SetSharedMaterial(barMaterial);
+        GameObject* ball = GameObject::Create("Ball");
+        ball->transform()->SetPosition(inFront);
+        auto* r = ball->AddComponent<MeshRenderer>();
+        r->mesh = "sphere";
+        r->size = {0.5f, 0.5f, 0.5f};
+        r->SetSharedMaterial(grey);
+        const Counts c = Draw({0, 1, 1.0f});
+        GameObject::Destroy(ball);
+        return static_cast<int>(c.faceValue);
+    };
+    EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
+}
+
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
 TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     Counts desktop = Draw({2048, 1, 1.0f});
