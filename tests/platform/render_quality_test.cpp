@@ -100,6 +100,26 @@ protected:
         return c;
     }
 
+    // Leaves the picture to the objects a test adds.
+    static void HideSquare() {
+        std::vector<GameObject*> roots;
+        SceneManager::ActiveScene()->GetRootGameObjects(roots);
+        for (GameObject* o : roots) {
+            if (o->name == "Box")
+                o->SetActive(false);
+        }
+    }
+    static MeshRenderer* AddPrimitive(const char* mesh, const Vec3& at, const Vec3& size,
+                                      const std::shared_ptr<Material>& material) {
+        GameObject* o = GameObject::Create(mesh);
+        o->transform()->SetPosition(at);
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->size = size;
+        r->SetSharedMaterial(material);
+        return r;
+    }
+
     static inline SdlGlWindow* window_ = nullptr;
     static inline bool opened_ = false;
     std::string path_;
@@ -228,18 +248,11 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
 // outline and shading of a whole one (a capsule no longer than wide, drawn whole) with half the triangles.
 TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangles) {
     RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
-    std::vector<GameObject*> roots;
-    SceneManager::ActiveScene()->GetRootGameObjects(roots);
-    for (GameObject* o : roots) {
-        if (o->name == "Box")
-            o->SetActive(false);
-    }
-    GameObject* ball = GameObject::Create("Ball");
-    auto* r = ball->AddComponent<MeshRenderer>();
-    r->size = {3, 3, 3};
+    HideSquare();
     auto m = std::make_shared<Material>("Grey", Color{0.6f, 0.6f, 0.6f, 1});
     m->smoothness = 0.5f;
-    r->SetSharedMaterial(m);
+    MeshRenderer* r = AddPrimitive("sphere", {0, 0, 0}, {3, 3, 3}, m);
+    GameObject* ball = r->gameObject();
     Transform* cam = Camera::Main()->transform();
     const auto picture = [&](const char* mesh) {
         r->mesh = mesh;
@@ -293,28 +306,16 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
 // costs the pass nothing.
 TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's and the glow's draws only
-    std::vector<GameObject*> roots;
-    SceneManager::ActiveScene()->GetRootGameObjects(roots);
-    for (GameObject* o : roots) {
-        if (o->name == "Box")
-            o->SetActive(false);
-    }
-    GameObject* bar = GameObject::Create("Bar");
-    auto* barRenderer = bar->AddComponent<MeshRenderer>();
-    barRenderer->size = {0.2f, 1.0f, 0.2f};
+    HideSquare();
     auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
     auto plain = std::make_shared<Material>("Plain", Color{0.2f, 0.5f, 1.0f, 1});
     auto grey = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    MeshRenderer* barRenderer = AddPrimitive("box", {0, 0, 0}, {0.2f, 1.0f, 0.2f}, plain);
     const auto trianglesWith = [&](Vec3 ballAt, const std::shared_ptr<Material>& barMaterial) {
         barRenderer->SetSharedMaterial(barMaterial);
         window_->Present();
         const auto without = window_->renderer().lastCounters().triangles;
-        GameObject* ball = GameObject::Create("Ball");
-        ball->transform()->SetPosition(ballAt);
-        auto* r = ball->AddComponent<MeshRenderer>();
-        r->mesh = "sphere";
-        r->size = {0.5f, 0.5f, 0.5f};
-        r->SetSharedMaterial(grey);
+        GameObject* ball = AddPrimitive("sphere", ballAt, {0.5f, 0.5f, 0.5f}, grey)->gameObject();
         window_->Present();
         const auto with = window_->renderer().lastCounters().triangles;
         EXPECT_TRUE(window_->renderer().lastFrameGlowed() == (barMaterial == glowing));
@@ -328,12 +329,7 @@ TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     // The ball in front hides the bar's middle from the glow as well: its centre keeps its own shade.
     const auto centreWith = [&](const std::shared_ptr<Material>& barMaterial) {
         barRenderer->SetSharedMaterial(barMaterial);
-        GameObject* ball = GameObject::Create("Ball");
-        ball->transform()->SetPosition(inFront);
-        auto* r = ball->AddComponent<MeshRenderer>();
-        r->mesh = "sphere";
-        r->size = {0.5f, 0.5f, 0.5f};
-        r->SetSharedMaterial(grey);
+        GameObject* ball = AddPrimitive("sphere", inFront, {0.5f, 0.5f, 0.5f}, grey)->gameObject();
         const Counts c = Draw({0, 1, 1.0f});
         GameObject::Destroy(ball);
         return static_cast<int>(c.faceValue);
