@@ -2,10 +2,12 @@
 
 #include <stb/stb_image.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/LevelOfDetail.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
@@ -95,6 +98,26 @@ protected:
         }
         stbi_image_free(px);
         return c;
+    }
+
+    // Leaves the picture to the objects a test adds.
+    static void HideSquare() {
+        std::vector<GameObject*> roots;
+        SceneManager::ActiveScene()->GetRootGameObjects(roots);
+        for (GameObject* o : roots) {
+            if (o->name == "Box")
+                o->SetActive(false);
+        }
+    }
+    static MeshRenderer* AddPrimitive(const char* mesh, const Vec3& at, const Vec3& size,
+                                      const std::shared_ptr<Material>& material) {
+        GameObject* o = GameObject::Create(mesh);
+        o->transform()->SetPosition(at);
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->size = size;
+        r->SetSharedMaterial(material);
+        return r;
     }
 
     static inline SdlGlWindow* window_ = nullptr;
@@ -219,6 +242,99 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
     EXPECT_GT(farTriangles, 0);
     EXPECT_LT(farTriangles * 3, nearTriangles);
     EXPECT_EQ(both.drawCalls, nearCapsule.drawCalls + 1);
+}
+
+// A sphere is drawn as its half toward the camera: from any side, turned and squashed or not, it shows the
+// outline and shading of a whole one (a capsule no longer than wide, drawn whole) with half the triangles.
+TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangles) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
+    HideSquare();
+    auto m = std::make_shared<Material>("Grey", Color{0.6f, 0.6f, 0.6f, 1});
+    m->smoothness = 0.5f;
+    MeshRenderer* r = AddPrimitive("sphere", {0, 0, 0}, {3, 3, 3}, m);
+    GameObject* ball = r->gameObject();
+    Transform* cam = Camera::Main()->transform();
+    const auto picture = [&](const char* mesh) {
+        r->mesh = mesh;
+        window_->Present();
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 1);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h : nullptr);
+        stbi_image_free(px);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Vec3 toCamera;
+        Quat rotation;
+        Vec3 scale;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, -1}, Quat::Identity(), {1, 1, 1}},
+        {"from behind", {0, 0, 1}, Quat::Identity(), {1, 1, 1}},
+        {"from above", {0.1f, 0.95f, -0.3f}, Quat::Identity(), {1, 1, 1}},
+        {"turned and squashed", {0.6f, 0.3f, -0.75f}, Quat::Euler(30, 45, 60), {1.0f, 0.6f, 1.3f}},
+        {"close", {-0.5f, -0.2f, -0.5f}, Quat::Euler(-20, 10, 0), {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 dir = c.toCamera.Normalized();
+        const float distance = Vec3::Dot(c.toCamera, c.toCamera) < 0.6f ? 3.0f : 6.0f;
+        cam->SetPositionAndRotation(dir * distance, Quat::LookRotation(-dir));
+        ball->transform()->SetRotation(c.rotation);
+        ball->transform()->SetLocalScale(c.scale);
+        const std::vector<unsigned char> whole = picture("capsule");
+        const std::vector<unsigned char> half = picture("sphere");
+        const auto triangles = window_->renderer().lastCounters().triangles;
+        ASSERT_EQ(whole.size(), half.size());
+        int area = 0, differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) {
+            area += whole[i] > 4 ? 1 : 0;
+            differing += std::abs(int{whole[i]} - int{half[i]}) > 24 ? 1 : 0;
+        }
+        EXPECT_GT(area, 5000);
+        EXPECT_LT(differing, area / 100) << "of " << area;
+        EXPECT_EQ(triangles, static_cast<std::int64_t>(
+                                 LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1)
+                                     .indices.size() / 3));
+    }
+}
+
+// The glow's bright pass draws an opaque surface only where it covers a glowing one nearer than it: a ball in
+// front of a glowing bar is drawn there too (and its middle stays unlit by the bar), one far beside the bar
+// costs the pass nothing.
+TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's and the glow's draws only
+    HideSquare();
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    auto plain = std::make_shared<Material>("Plain", Color{0.2f, 0.5f, 1.0f, 1});
+    auto grey = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    MeshRenderer* barRenderer = AddPrimitive("box", {0, 0, 0}, {0.2f, 1.0f, 0.2f}, plain);
+    const auto trianglesWith = [&](Vec3 ballAt, const std::shared_ptr<Material>& barMaterial) {
+        barRenderer->SetSharedMaterial(barMaterial);
+        window_->Present();
+        const auto without = window_->renderer().lastCounters().triangles;
+        GameObject* ball = AddPrimitive("sphere", ballAt, {0.5f, 0.5f, 0.5f}, grey)->gameObject();
+        window_->Present();
+        const auto with = window_->renderer().lastCounters().triangles;
+        EXPECT_TRUE(window_->renderer().lastFrameGlowed() == (barMaterial == glowing));
+        GameObject::Destroy(ball);
+        return with - without;
+    };
+    const Vec3 beside{0, 2.5f, 0}, inFront{0, 0, -2};
+    EXPECT_EQ(trianglesWith(beside, glowing), trianglesWith(beside, plain));
+    EXPECT_GT(trianglesWith(inFront, glowing), trianglesWith(inFront, plain));
+
+    // The ball in front hides the bar's middle from the glow as well: its centre keeps its own shade.
+    const auto centreWith = [&](const std::shared_ptr<Material>& barMaterial) {
+        barRenderer->SetSharedMaterial(barMaterial);
+        GameObject* ball = AddPrimitive("sphere", inFront, {0.5f, 0.5f, 0.5f}, grey)->gameObject();
+        const Counts c = Draw({0, 1, 1.0f});
+        GameObject::Destroy(ball);
+        return static_cast<int>(c.faceValue);
+    };
+    EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
 }
 
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.

@@ -57,6 +57,26 @@ SurfaceInstance MakeInstance(const Matrix4x4& model, const Quat& rotation, const
     return it;
 }
 
+// The instance turned by q in its own space first: model and normal matrices both times q's rotation.
+void TurnInObjectSpace(SurfaceInstance& it, const Quat& q) {
+    const Vec3 columns[3] = {q * Vec3::Right(), q * Vec3::Up(), q * Vec3::Forward()};
+    float model[9], normal[9];
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < 3; ++c) {
+            const Vec3& k = columns[c];
+            model[row * 3 + c] =
+                it.modelRows[row * 4] * k.x + it.modelRows[row * 4 + 1] * k.y + it.modelRows[row * 4 + 2] * k.z;
+            normal[c * 3 + row] = it.normalColumns[row] * k.x + it.normalColumns[3 + row] * k.y +
+                                  it.normalColumns[6 + row] * k.z;
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int c = 0; c < 3; ++c)
+            it.modelRows[row * 4 + c] = model[row * 3 + c];
+    }
+    std::copy(normal, normal + 9, it.normalColumns);
+}
+
 // The white texel of the atlas: untextured triangles of the sprite batch.
 void WhiteTexel(float& u, float& v) {
     const Sprite& white = UiAtlas::Get().white();
@@ -353,12 +373,16 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     const SurfaceInstance instance = MakeInstance(model, rotation, full, material, stretch);
     if (seen) {
         const float pixels = round * view.focalPixels / std::max(depth, 0.05f);
+        PrimitiveMesh::Shape seenShape = shape;
+        SurfaceInstance seenInstance = instance;
+        if (shape == PrimitiveMesh::Shape::Sphere)
+            FaceDomeToCamera(view, centre, rotation, full, seenShape, seenInstance);
         GlMeshes::GpuMesh& mesh =
-            meshes_.Primitive(shape, LevelOfDetail::LevelFor(pixels, lighting.detailTolerancePixels));
+            meshes_.Primitive(seenShape, LevelOfDetail::LevelFor(pixels, lighting.detailTolerancePixels));
         if (material.transparent) {
-            transparent_.push_back({&mesh, instance, r.sortingOrder, depth, false});
+            transparent_.push_back({&mesh, seenInstance, r.sortingOrder, depth, false});
         } else {
-            meshes_.Add(mesh, GlMeshes::kMainPass, instance);
+            meshes_.Add(mesh, GlMeshes::kMainPass, seenInstance);
             const bool source = material.emission > 0.0f;
             anyGlow_ = anyGlow_ || source;
             if (gatherGlow_) {
@@ -367,7 +391,7 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
                 // Reaching behind the camera: it may cover anything on screen.
                 const float spread = depth > radius ? radius * view.focalPixels / depth : 1e9f;
                 glowCandidates_.push_back(
-                    {shape, instance, x, y, spread, depth - radius, depth + radius, pixels, source});
+                    {seenShape, seenInstance, x, y, spread, depth - radius, depth + radius, pixels, source});
             }
         }
     }
@@ -376,6 +400,20 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
             LevelOfDetail::LevelFor(round * shadowTexelsPerUnit, lighting.shadowDetailToleranceTexels);
         meshes_.Add(meshes_.Primitive(shape, level), GlMeshes::kShadowPass, instance);
     }
+}
+
+void GlRenderer::FaceDomeToCamera(const View& view, const Vec3& centre, const Quat& rotation, const Vec3& size,
+                                  PrimitiveMesh::Shape& shape, SurfaceInstance& instance) {
+    // The camera in the unit sphere's own space (radius 0.5); from inside, every side shows.
+    const Vec3 local = rotation.Inverse() * (view.position - centre);
+    if (std::fabs(size.x) < 1e-6f || std::fabs(size.y) < 1e-6f || std::fabs(size.z) < 1e-6f)
+        return;
+    const Vec3 camera{local.x / size.x, local.y / size.y, local.z / size.z};
+    const float distance = camera.Magnitude();
+    if (!(distance > 0.5f * kDomeCameraClearance))
+        return;
+    shape = PrimitiveMesh::Shape::Dome;
+    TurnInObjectSpace(instance, Quat::FromToRotation(Vec3::Up(), camera / distance));
 }
 
 void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit) {
@@ -394,27 +432,24 @@ void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shad
     });
 }
 
-void GlRenderer::GatherGlow(const Bloom::Settings& bloom) {
-    // The screen area the glow can reach and the depth of its farthest source.
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, farthest = -1e30f;
+bool GlRenderer::HidesGlowSource(const GlowCandidate& occluder) const {
     for (const GlowCandidate& c : glowCandidates_) {
-        if (!c.source)
+        if (!c.source || occluder.nearDepth >= c.farDepth)
             continue;
-        minX = std::min(minX, c.x - c.pixels);
-        maxX = std::max(maxX, c.x + c.pixels);
-        minY = std::min(minY, c.y - c.pixels);
-        maxY = std::max(maxY, c.y + c.pixels);
-        farthest = std::max(farthest, c.farDepth);
+        // Screen radii from the bounding spheres, widened for the perspective's stretch toward the
+        // picture's edges and a pixel of rasterization either side.
+        const float apart = (occluder.pixels + c.pixels) * kGlowOverlapMargin + 2.0f;
+        if (std::fabs(occluder.x - c.x) < apart && std::fabs(occluder.y - c.y) < apart)
+            return true;
     }
-    // How far the blur spreads a source: four texels either way at each level, the first level at half the
-    // picture's size.
-    const float reach =
-        8.0f * static_cast<float>(1 << bloom.EffectiveLevels()) * std::max(bloom.radius, 0.0f);
+    return false;
+}
+
+void GlRenderer::GatherGlow() {
+    // Sources glow; an opaque surface matters only where it covers a source nearer than it: anywhere else
+    // it would draw black over the cleared black of the bright pass.
     for (const GlowCandidate& c : glowCandidates_) {
-        const bool hides = !c.source && c.nearDepth < farthest && c.x + c.pixels > minX - reach &&
-                           c.x - c.pixels < maxX + reach && c.y + c.pixels > minY - reach &&
-                           c.y - c.pixels < maxY + reach;
-        if (!c.source && !hides)
+        if (!c.source && !HidesGlowSource(c))
             continue;
         // Drawn at half the picture's size and blurred: coarse shapes do.
         const int level =
@@ -804,7 +839,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     // which share one framebuffer where they can (each framebuffer drawn costs a software rasterizer a
     // round of its threads).
     if (gatherGlow_ && anyGlow_) {
-        GatherGlow(bloom);
+        GatherGlow();
         glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
     }
     const bool glowInShadowTarget = glowed_ && ShareShadowTargetWithGlow();

@@ -30,9 +30,10 @@ class Transform;
 // gradient or solid background, one directional light with its shadow map, ambient and a little specular,
 // emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom; built
 // meshes and blended materials do not glow), transparent materials blended after the opaque ones.
-// Primitives are tessellated by their size on screen and drawn instanced, one call per mesh and pass;
-// meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build
-// themselves (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch;
+// Primitives are tessellated by their size on screen (spheres seen from outside as their half toward the
+// camera) and drawn instanced, one call per mesh and pass; meshes outside the view (or the shadow's reach)
+// are skipped. Lines, the meshes components build themselves (IDrawableMesh: sword trails, added and
+// fading with age) and particles go out in one batch;
 // lines without depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world
 // ones depth-tested after the opaque objects, overlays last over the whole window at full resolution, each
 // kind in one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are
@@ -163,11 +164,22 @@ private:
     // Surfaces: culling, level of detail and instances.
     void GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit);
     void AddSurface(const MeshRenderer& r, const View& view, const View* shadow, float shadowTexelsPerUnit);
+    // A sphere seen from outside shows no more than its half facing the camera (the outline lies on the
+    // camera's side of its middle): drawn as the dome (its upper half) turned to the camera, with half the
+    // triangles. Left a sphere when the camera is inside it or too near to tell.
+    static void FaceDomeToCamera(const View& view, const Vec3& centre, const Quat& rotation, const Vec3& size,
+                                 PrimitiveMesh::Shape& shape, SurfaceInstance& instance);
+    static constexpr float kDomeCameraClearance = 1.01f;
     static void MakePlanes(const Matrix4x4& viewProj, float planes[6][4]);
     static bool SphereVisible(const float planes[6][4], const Vec3& centre, float radius);
 
-    // The glow's sources and the occluders over them, into the glow pass.
-    void GatherGlow(const Bloom::Settings& bloom);
+    // The glow's sources and the surfaces that hide part of one (over it on screen and nearer), into the
+    // glow pass.
+    void GatherGlow();
+    bool HidesGlowSource(const GlowCandidate& occluder) const;
+    // How much wider than the sum of their bounding spheres' screen radii two candidates may lie apart
+    // and still overlap: a sphere off the view's axis projects larger than its radius over its depth.
+    static constexpr float kGlowOverlapMargin = 1.5f;
     bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
     // Attaches the glow's levels to the shadow map's framebuffer when they fit, so the shadow map and the
     // glow's blur are drawn as one pass; false when they are drawn apart.
