@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Component.h"
+
 struct Collision;
 
 // What a sword and a sword hand forward their contact reports to: the fighter that owns them. The fighter
@@ -17,7 +19,7 @@ public:
 // OnSwordHit, a persist as OnSwordStay.
 template <typename Owner>
 void ForwardSwordContact(Owner* owner, const Collision& contact, bool begin) {
-    auto* receiver = dynamic_cast<ISwordOwner*>(owner);
+    auto* receiver = ComponentCast<ISwordOwner>(owner);
     if (!receiver)
         return;
     if (begin) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <typeinfo>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/Object.h"
@@ -38,3 +42,30 @@ private:
     friend class GameObject;
     GameObject* gameObject_ = nullptr;
 };
+
+// dynamic_cast<T*>(component), remembered per dynamic type. A component's type never changes, so the cast
+// of one type is always the same pointer offset or always none; the cast itself walks the class tree and
+// compares type names as strings on every miss, which the lookups on every contact and every frame paid
+// for again and again. Each thread keeps its own table; past its room the plain cast answers.
+template <typename T>
+T* ComponentCast(Component* component) {
+    struct Known {
+        const std::type_info* type;
+        std::ptrdiff_t offset;  // from the component to its T, or kNone
+    };
+    constexpr std::ptrdiff_t kNone = -1 - static_cast<std::ptrdiff_t>(~std::size_t{0} >> 1);
+    thread_local std::array<Known, 64> known{};
+    thread_local std::size_t count = 0;
+    if (!component)
+        return nullptr;
+    const std::type_info* type = &typeid(*component);
+    char* base = reinterpret_cast<char*>(component);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (known[i].type == type)
+            return known[i].offset == kNone ? nullptr : reinterpret_cast<T*>(base + known[i].offset);
+    }
+    T* cast = dynamic_cast<T*>(component);
+    if (count < known.size())
+        known[count++] = Known{type, cast ? reinterpret_cast<char*>(cast) - base : kNone};
+    return cast;
+}

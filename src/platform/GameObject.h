@@ -55,7 +55,7 @@ public:
         for (const auto& c : components_) {
             if (c->IsDestroyed())
                 continue;
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = ComponentCast<T>(c.get()))
                 return t;
         }
         return nullptr;
@@ -65,7 +65,7 @@ public:
         for (const auto& c : components_) {
             if (c->IsDestroyed())
                 continue;
-            if (auto* t = dynamic_cast<T*>(c.get()))
+            if (auto* t = ComponentCast<T>(c.get()))
                 out.push_back(t);
         }
     }

@@ -43,8 +43,29 @@ Vec3 Transform::position() const {
     return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
+// Most objects up a hierarchy are plain containers: no offset, no turn, unit scale. Leaving out the steps that
+// would multiply by one or add zero gives the same values (at most the sign of a zero differs) and spares
+// the walks from every body and effect to the scene root most of their arithmetic.
+namespace {
+bool Unmoved(const Vec3& p) {
+    return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+}
+bool Unturned(const Quat& q) {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
+bool Unscaled(const Vec3& s) {
+    return s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
+}
+}  // namespace
+
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    const Transform* turned = parent_;
+    while (turned && Unturned(turned->localRotation_))
+        turned = turned->parent_;
+    if (!turned)
+        return localRotation_;
+    Quat above = turned->rotation();
+    return Unturned(localRotation_) ? above : above * localRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -64,11 +85,6 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
 }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const {
-    Vec3 p = localPosition_ + localRotation_ * Vec3::Scale(localScale_, local);
-    return parent_ ? parent_->TransformPoint(p) : p;
-}
-
 namespace {
 Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
     auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
@@ -76,19 +92,50 @@ Vec3 SafeDivide(const Vec3& v, const Vec3& s) {
 }
 }  // namespace
 
+// One transform's scale and rotation, then (for points) its translation.
+Vec3 Transform::ToParentSpace(Vec3 v, bool point) const {
+    if (!Unscaled(localScale_))
+        v = Vec3::Scale(localScale_, v);
+    if (!Unturned(localRotation_))
+        v = localRotation_ * v;
+    if (point && !Unmoved(localPosition_))
+        v = localPosition_ + v;
+    return v;
+}
+
+// The inverse: translation (for points), rotation, scale.
+Vec3 Transform::FromParentSpace(Vec3 v, bool point) const {
+    if (point && !Unmoved(localPosition_))
+        v = v - localPosition_;
+    if (!Unturned(localRotation_))
+        v = localRotation_.Inverse() * v;
+    if (!Unscaled(localScale_))
+        v = SafeDivide(v, localScale_);
+    return v;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+    Vec3 p = local;
+    for (const Transform* t = this; t; t = t->parent_)
+        p = t->ToParentSpace(p, true);
+    return p;
+}
+
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
     Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
-    return SafeDivide(localRotation_.Inverse() * (p - localPosition_), localScale_);
+    return FromParentSpace(p, true);
 }
 
 Vec3 Transform::TransformVector(const Vec3& local) const {
-    Vec3 v = localRotation_ * Vec3::Scale(localScale_, local);
-    return parent_ ? parent_->TransformVector(v) : v;
+    Vec3 v = local;
+    for (const Transform* t = this; t; t = t->parent_)
+        v = t->ToParentSpace(v, false);
+    return v;
 }
 
 Vec3 Transform::InverseTransformVector(const Vec3& world) const {
     Vec3 v = parent_ ? parent_->InverseTransformVector(world) : world;
-    return SafeDivide(localRotation_.Inverse() * v, localScale_);
+    return FromParentSpace(v, false);
 }
 
 void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {

@@ -63,6 +63,9 @@ public:
     void SetParentLink(Transform* parent, bool worldPositionStays);
 
 private:
+    Vec3 ToParentSpace(Vec3 v, bool point) const;
+    Vec3 FromParentSpace(Vec3 v, bool point) const;
+
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

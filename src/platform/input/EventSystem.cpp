@@ -13,7 +13,7 @@ GameObject* FindHandlerObject(GameObject* obj) {
         if (o->IsDestroyed())
             return nullptr;
         for (const auto& c : o->components()) {
-            if (!c->IsDestroyed() && dynamic_cast<H*>(c.get()))
+            if (!c->IsDestroyed() && ComponentCast<H>(c.get()))
                 return o;
         }
     }
@@ -32,7 +32,7 @@ void Send(GameObject* obj, F&& call) {
             break;
         if (c->IsDestroyed())
             continue;
-        if (H* h = dynamic_cast<H*>(c.get()))
+        if (H* h = ComponentCast<H>(c.get()))
             handlers[n++] = h;
     }
     for (int i = 0; i < n; ++i)

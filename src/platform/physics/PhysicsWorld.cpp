@@ -1127,7 +1127,7 @@ void PhysicsWorld::Deliver(const PairContact& p, bool sideA, bool begin) {
     for (const auto& component : target->components()) {
         if (component->IsDestroyed())
             continue;
-        if (auto* h = dynamic_cast<ICollisionHandler*>(component.get()))
+        if (auto* h = ComponentCast<ICollisionHandler>(component.get()))
             handlers_.emplace_back(component.get(), h);
     }
     for (const auto& [component, h] : handlers_) {

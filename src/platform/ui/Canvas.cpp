@@ -113,7 +113,7 @@ void Canvas::CollectGraphicsBelow(GameObject* obj, std::vector<Graphic*>& out) c
     for (const auto& c : obj->components()) {
         if (c->IsDestroyed())
             continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled)
+        if (auto* g = ComponentCast<Graphic>(c.get()); g && g->enabled)
             out.push_back(g);
     }
     for (Transform* c : obj->transform()->children())
