@@ -3,6 +3,8 @@
 #include "support/VecExpect.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -36,6 +38,77 @@ TEST_F(SceneGraphTest, WorldPoseComposesScaleRotationAndTranslation) {
     ExpectNear(parent->transform()->InverseTransformPoint({1, 2, 1}), {1, 0, 0});
     child->transform()->SetPosition({5, 5, 5});
     ExpectNear(child->transform()->position(), {5, 5, 5});
+}
+
+// Plain containers (no offset, turn or scale) between posed objects leave every world value exactly as the
+// same chain without them: the walks skip their steps, and must skip only what does nothing.
+TEST_F(SceneGraphTest, PlainContainersChangeNoWorldValue) {
+    auto pose = [](GameObject* o, Vec3 p, Quat q, Vec3 s) {
+        o->transform()->SetLocalPosition(p);
+        o->transform()->SetLocalRotation(q);
+        o->transform()->SetLocalScale(s);
+    };
+    const Quat turnA = Quat::AngleAxis(37, Vec3{1, 2, 3}.Normalized());
+    const Quat turnB = Quat::AngleAxis(-71, Vec3{0.3f, -1, 0.2f}.Normalized());
+    GameObject* bareTop = GameObject::Create("bareTop");
+    pose(bareTop, {0.7f, -1.3f, 2.1f}, turnA, {1.5f, 1.5f, 1.5f});
+    GameObject* bareLeaf = GameObject::Create("bareLeaf", bareTop->transform());
+    pose(bareLeaf, {0.2f, 0.9f, -0.4f}, turnB, {1, 1, 1});
+
+    GameObject* root = GameObject::Create("root");  // identity
+    GameObject* top = GameObject::Create("top", root->transform());
+    pose(top, {0.7f, -1.3f, 2.1f}, turnA, {1.5f, 1.5f, 1.5f});
+    GameObject* plain = GameObject::Create("plain", top->transform());  // identity
+    GameObject* moved = GameObject::Create("moved", plain->transform());
+    pose(moved, {0.2f, 0.9f, -0.4f}, Quat::Identity(), {1, 1, 1});  // translation only
+    GameObject* leaf = GameObject::Create("leaf", moved->transform());
+    pose(leaf, {0, 0, 0}, turnB, {1, 1, 1});  // turn only
+
+    const Transform* bare = bareLeaf->transform();
+    const Transform* nested = leaf->transform();
+    const Vec3 p{0.31f, -0.77f, 1.9f};
+    EXPECT_EQ(nested->position(), bare->position());
+    EXPECT_EQ(nested->rotation(), bare->rotation());
+    EXPECT_EQ(nested->TransformPoint(p), bare->TransformPoint(p));
+    const Vec3 byHand = Vec3{0.7f, -1.3f, 2.1f} + turnA * ((Vec3{0.2f, 0.9f, -0.4f} + turnB * p) * 1.5f);
+    ExpectNear(nested->TransformPoint(p), byHand);
+    EXPECT_EQ(nested->InverseTransformPoint(p), bare->InverseTransformPoint(p));
+    EXPECT_EQ(nested->TransformVector(p), bare->TransformVector(p));
+    EXPECT_EQ(nested->InverseTransformVector(p), bare->InverseTransformVector(p));
+    ExpectNear(nested->InverseTransformPoint(nested->TransformPoint(p)), p);
+}
+
+namespace {
+struct Listener {
+    virtual ~Listener() = default;
+    virtual int Heard() const = 0;
+};
+struct Plain : Component {};
+// Listener is a second base: a cast to it moves the pointer.
+struct Loud : Component, Listener {
+    int value = 0;
+    int Heard() const override { return value; }
+};
+}  // namespace
+
+TEST_F(SceneGraphTest, ComponentLookupsFindEachObjectsOwnComponentThroughEveryBase) {
+    std::vector<Loud*> louds;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* o = GameObject::Create("o" + std::to_string(i));
+        o->AddComponent<Plain>();
+        louds.push_back(o->AddComponent<Loud>());
+        louds.back()->value = 10 + i;
+        EXPECT_EQ(ComponentCast<Listener>(o->GetComponent<Plain>()), nullptr);
+        EXPECT_EQ(o->GetComponent<Loud>(), louds.back());
+        Listener* l = ComponentCast<Listener>(louds.back());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l, static_cast<Listener*>(louds.back()));
+        EXPECT_EQ(l->Heard(), 10 + i);
+    }
+    EXPECT_EQ(ComponentCast<Listener>(static_cast<Component*>(nullptr)), nullptr);
+    GameObject* quiet = GameObject::Create("quiet");
+    quiet->AddComponent<Plain>();
+    EXPECT_EQ(quiet->GetComponent<Loud>(), nullptr);
 }
 
 TEST_F(SceneGraphTest, ReparentingKeepsTheWorldPoseAndMovesOwnership) {
