@@ -876,8 +876,14 @@ std::vector<SweepHit>& SweepHits() {
     return hits;
 }
 
-// Every object a swept shape touches on its way, except its own body and bodies it may not collide with.
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+}  // namespace
+
+// Every object a swept shape touches on its way, except its own body, bodies it may not collide with, and
+// objects of one collider that already touch the swept one in this internal step: their contact is known,
+// so a hit would be dropped anyway, and the time-of-impact search they would cost is left out.
+struct PhysicsWorld::SweepCallback : btCollisionWorld::ConvexResultCallback {
+    const PhysicsWorld* world = nullptr;
+    const Collider* mine = nullptr;
     const btRigidBody* self = nullptr;
     std::vector<SweepHit>* out = nullptr;
 
@@ -885,7 +891,10 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         if (!ConvexResultCallback::needsCollision(proxy))
             return false;
         const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return other != self && self->checkCollideWith(other);
+        if (other == self || !self->checkCollideWith(other))
+            return false;
+        const Collider* only = world->SoleColliderOf(other);
+        return !only || !world->HasPairThisSubstep(mine, only);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -896,7 +905,6 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
         return m_closestHitFraction;
     }
 };
-}  // namespace
 
 bool PhysicsWorld::HasPairThisSubstep(const Collider* a, const Collider* b) const {
     for (size_t i = substepFirstContact_; i < substepContacts_.size(); ++i) {
@@ -938,6 +946,8 @@ void PhysicsWorld::SweepCollider(Rigidbody* b, int child) {
     std::vector<SweepHit>& hits = SweepHits();
     hits.clear();
     SweepCallback cb;
+    cb.world = this;
+    cb.mine = mine;
     cb.self = body;
     cb.out = &hits;
     cb.m_collisionFilterGroup = body->getBroadphaseHandle()->m_collisionFilterGroup;
@@ -989,6 +999,16 @@ void PhysicsWorld::ClampVelocities() {
             ++speedClampCount_;
         }
     }
+}
+
+const Collider* PhysicsWorld::SoleColliderOf(const void* object) const {
+    const auto* o = static_cast<const btCollisionObject*>(object);
+    if (o->getUserIndex() == kStaticTag)
+        return static_cast<const Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyTag)
+        return nullptr;
+    const auto& list = static_cast<const Rigidbody*>(o->getUserPointer())->colliders_;
+    return list.size() == 1 ? list[0] : nullptr;
 }
 
 Collider* PhysicsWorld::ColliderOf(const void* object, int childIndex) const {
