@@ -106,9 +106,9 @@ void BM_HeadlessLevel(benchmark::State& state) {
     }
     const double levels = static_cast<double>(state.iterations());
     const PhysicsWorld::Settings& physics = counted.physics;
-    state.SetLabel(fmt::format("{} with the chest stroke, one core, {} substep(s) x {} iterations, dt {} s",
-                               levelName, physics.substeps, physics.solverIterations,
-                               counted.fixedDeltaTime));
+    state.SetLabel(fmt::format(
+        "{} with the chest stroke, one core, {} substep(s) x {} iterations ({} once judged), dt {} s", levelName,
+        physics.substeps, physics.solverIterations, physics.settlingSolverIterations, counted.fixedDeltaTime));
     state.counters["game_seconds_per_level"] = gameSeconds / levels;
     state.counters["x_real_time"] = wallSeconds > 0.0 ? gameSeconds / wallSeconds : 0.0;
     state.counters["x_real_time_cpu"] = cpuSeconds > 0.0 ? gameSeconds / cpuSeconds : 0.0;

@@ -197,6 +197,8 @@ void Main::TakeVerdict() {
         if (Player* p = PlayerAt(i))
             p->OnJudged();
     }
+    // What follows is only the level's end: the fighters come to rest on a cheaper solver.
+    PhysicsWorld::Current().SetSettling(true);
 }
 
 void Main::OnPointerDown(PointerEventData&) {
@@ -721,8 +723,10 @@ Routine Main::CoDraw() {
     if (locusDrawer->EnemySpline() && PlayerAt(1)) {
         PlayerAt(1)->OnStartPlay(locusDrawer->EnemySpline()->Evaluate(playingTime_));
     }
-    // The duel starts from the fighters as they stand, however long the player took to draw.
+    // The duel starts from the fighters as they stand, however long the player took to draw, on the full
+    // solver (a level placed in the scene keeps its world from the level before).
     PhysicsWorld::Current().ResetBroadphase();
+    PhysicsWorld::Current().SetSettling(false);
 }
 
 // Play and the judge wait run in fixed steps (JudgeFixedStep); the routine only waits for the verdict.

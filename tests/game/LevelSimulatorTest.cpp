@@ -11,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Templates.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/sdk/IVibrationPlugin.h"
 #include "platform/sdk/SdkRegistry.h"
@@ -118,6 +119,8 @@ TEST(ShippedLevelSimulation, TheWinnerStandsStillAfterTheVerdict) {
     int step = 0;
     options.fixedStepObserver = [&](const Main& main) {
         ++step;
+        // The duel runs on the full solver, the level's end on the cheaper settling one.
+        EXPECT_EQ(PhysicsWorld::Current().settling(), main.duelPhase() == Main::DuelPhase::Judged);
         if (main.duelPhase() != Main::DuelPhase::Judged || !main.level() || !main.level()->Hero())
             return true;
         if (verdictStep < 0)

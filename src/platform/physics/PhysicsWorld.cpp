@@ -320,7 +320,14 @@ void PhysicsWorld::SetSubsteps(int substeps) {
 
 void PhysicsWorld::SetSolverIterations(int iterations) {
     settings_.solverIterations = std::max(1, iterations);
-    impl_->world.getSolverInfo().m_numIterations = settings_.solverIterations;
+    if (!settling_)
+        impl_->world.getSolverInfo().m_numIterations = settings_.solverIterations;
+}
+
+void PhysicsWorld::SetSettling(bool settling) {
+    settling_ = settling;
+    impl_->world.getSolverInfo().m_numIterations =
+        std::max(1, settling ? settings_.settlingSolverIterations : settings_.solverIterations);
 }
 
 // ---- Registration ----

@@ -31,6 +31,9 @@ public:
         // they pass through.
         int substeps = 1;
         int solverIterations = 10;
+        // Iterations once nothing that happens is judged any more (the level's end, see SetSettling): the
+        // joints still hold the fighters while they come to rest, at less cost.
+        int settlingSolverIterations = 6;
         // Penetration is resolved in a separate pass whose velocity is thrown away, so pushing a body out of
         // another adds no energy to the simulation.
         bool splitImpulse = true;
@@ -57,6 +60,10 @@ public:
     static void ResetCurrent(const Settings& settings);
     static void ResetCurrent();
 
+    // While settling the solver runs settlingSolverIterations instead of solverIterations. A new world
+    // starts unsettled.
+    void SetSettling(bool settling);
+    bool settling() const { return settling_; }
     void Step(float deltaTime);
 
     const Settings& settings() const { return settings_; }
@@ -139,6 +146,7 @@ private:
     const Collider* SoleColliderOf(const void* collisionObject) const;
 
     Settings settings_;
+    bool settling_ = false;
     std::unique_ptr<Impl> impl_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
