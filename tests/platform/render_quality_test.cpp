@@ -204,9 +204,9 @@ TEST_F(RenderQualityTest, BuiltMeshIsDrawnThroughItsFilterAndFollowsChanges) {
     EXPECT_EQ(empty.face + empty.between, 0);
 }
 
-// Many primitives of one shape draw in one instanced call per pass; what lies outside the view is not drawn
+// Primitives of every shape and level draw in one call per pass; what lies outside the view is not drawn
 // at all, and what is far away is drawn with fewer triangles.
-TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize) {
+TEST_F(RenderQualityTest, PrimitivesAreDrawnInOneCallPerPassCulledAndTessellatedBySize) {
     RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
     auto m = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
     auto add = [&](const char* mesh, Vec3 at, float size) {
@@ -223,14 +223,14 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
         add("box", {-2.0f + 0.13f * static_cast<float>(i), -2.0f, 0}, 0.1f);
     window_->Present();
     const GlRenderer::Counters boxes = window_->renderer().lastCounters();
-    EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the box mesh
+    EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the pass's one draw
     EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 12);
     // Far behind the camera and far to the side: nothing more is drawn.
     add("sphere", {0, 0, -30}, 1.0f);
     add("sphere", {80, 0, 0}, 1.0f);
     window_->Present();
     EXPECT_EQ(window_->renderer().lastCounters().triangles, boxes.triangles);
-    // The same capsule near and far: one call each level, the far one coarser.
+    // The same capsule near and far: the far one coarser, both in the same draw as the boxes.
     add("capsule", {0, 0, -8}, 0.5f);
     window_->Present();
     const GlRenderer::Counters nearCapsule = window_->renderer().lastCounters();
@@ -241,7 +241,7 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
     const auto farTriangles = both.triangles - nearCapsule.triangles;
     EXPECT_GT(farTriangles, 0);
     EXPECT_LT(farTriangles * 3, nearTriangles);
-    EXPECT_EQ(both.drawCalls, nearCapsule.drawCalls + 1);
+    EXPECT_EQ(both.drawCalls, alone.drawCalls);
 }
 
 // A sphere is drawn as its half toward the camera: from any side, turned and squashed or not, it shows the
@@ -295,9 +295,11 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
         }
         EXPECT_GT(area, 5000);
         EXPECT_LT(differing, area / 100) << "of " << area;
-        EXPECT_EQ(triangles, static_cast<std::int64_t>(
-                                 LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1)
-                                     .indices.size() / 3));
+        EXPECT_EQ(
+            triangles,
+            static_cast<std::int64_t>(
+                LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() /
+                3));
     }
 }
 
@@ -368,9 +370,9 @@ TEST(ShadowMapSideTest, RequestedResolutionCappedByThePicturesLongSide) {
     struct Case {
         int requested, width, height, side;
     } cases[] = {
-        {2048, 540, 960, 1024}, {4096, 540, 960, 1024}, {2048, 960, 540, 1024},  {2048, 1280, 720, 2048},
-        {1024, 1280, 720, 1024}, {512, 540, 960, 512},  {1500, 540, 960, 1024}, {2048, 1024, 1024, 1024},
-        {0, 540, 960, 0},        {-5, 540, 960, 0},     {2048, 1, 1, 64},
+        {2048, 540, 960, 1024},  {4096, 540, 960, 1024}, {2048, 960, 540, 1024}, {2048, 1280, 720, 2048},
+        {1024, 1280, 720, 1024}, {512, 540, 960, 512},   {1500, 540, 960, 1024}, {2048, 1024, 1024, 1024},
+        {0, 540, 960, 0},        {-5, 540, 960, 0},      {2048, 1, 1, 64},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GlRenderer::ShadowMapSideFor(c.requested, c.width, c.height), c.side)

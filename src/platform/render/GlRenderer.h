@@ -31,13 +31,13 @@ class Transform;
 // emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom; built
 // meshes and blended materials do not glow), transparent materials blended after the opaque ones.
 // Primitives are tessellated by their size on screen (spheres seen from outside as their half toward the
-// camera) and drawn instanced, one call per mesh and pass; meshes outside the view (or the shadow's reach)
-// are skipped. Lines, the meshes components build themselves (IDrawableMesh: sword trails, added and
-// fading with age) and particles go out in one batch;
-// lines without depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world
-// ones depth-tested after the opaque objects, overlays last over the whole window at full resolution, each
-// kind in one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are
-// reused, so a steady frame allocates nothing.
+// camera) and turned into world space on the CPU with the built meshes, one draw call per pass (GlMeshes);
+// meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build themselves
+// (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch; lines without
+// depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world ones
+// depth-tested after the opaque objects, overlays last over the whole window at full resolution, each kind in
+// one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a
+// steady frame allocates nothing.
 class GlRenderer {
 public:
     struct Lighting {
@@ -124,7 +124,7 @@ private:
     };
     // A surface drawn on its own: blended ones (sorted far to near) and meshes the game builds.
     struct SingleItem {
-        const GlMeshes::GpuMesh* mesh;
+        const GlMeshes::SourceMesh* mesh;
         SurfaceInstance instance;
         int sortingOrder;
         float depth;

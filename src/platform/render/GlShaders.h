@@ -4,35 +4,26 @@
 // the version line is prepended when they are compiled.
 namespace GlShaders {
 
-// Lit and emissive surfaces, drawn instanced: per vertex the position, normal and capsule stretch (see
-// PrimitiveMesh::stretch); per instance the model rows, the normal matrix, the colour and the material
-// parameters (emission, smoothness, capsule stretch, unused). Emissive surfaces are unlit, their own colour
-// brightened and turned toward white by uCoreWhite as far as they glow: a hot core for the glow around it.
+// Lit and emissive surfaces, given in world space (GlMeshes turns every surface of a pass into one stream):
+// per vertex the position, the normal, the surface's colour and its material parameters (emission,
+// smoothness). Emissive surfaces are unlit, their own colour brightened and turned toward white by uCoreWhite
+// as far as they glow: a hot core for the glow around it.
 inline constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in float aStretch;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec3 aNormal0;
-layout(location = 7) in vec3 aNormal1;
-layout(location = 8) in vec3 aNormal2;
-layout(location = 9) in vec4 aColor;
-layout(location = 10) in vec4 aParams;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aParams;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 flat out vec4 vColor;
-flat out vec4 vParams;
+flat out vec2 vParams;
 void main() {
-    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
-    vec3 w = vec3(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p));
-    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
-    vWorld = w;
+    vNormal = aNormal;
+    vWorld = aPosition;
     vColor = aColor;
     vParams = aParams;
-    gl_Position = uViewProj * vec4(w, 1.0);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
@@ -41,7 +32,7 @@ precision highp float;
 in vec3 vNormal;
 in vec3 vWorld;
 flat in vec4 vColor;
-flat in vec4 vParams;
+flat in vec2 vParams;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -102,7 +93,7 @@ void main() {
 inline constexpr const char* kGlowFragment = R"(
 precision highp float;
 flat in vec4 vColor;
-flat in vec4 vParams;
+flat in vec2 vParams;
 uniform float uGlowPerEmission;
 layout(location = 0) out vec4 fragColor;
 void main() {
@@ -111,18 +102,12 @@ void main() {
 }
 )";
 
-// Depth only, from the light (shadow map), with the surface shader's instance layout.
+// Depth only, from the light (shadow map), from the surfaces' world-space stream.
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 2) in float aStretch;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 10) in vec4 aParams;
 uniform mat4 uViewProj;
 void main() {
-    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
-    gl_Position = uViewProj * vec4(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p), 1.0);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
