@@ -14,25 +14,24 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aParams;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
+// The material parameters ride along in the fourth components (the same on every corner of a triangle, so
+// they interpolate to themselves): each varying a software rasterizer sets up per triangle costs it time.
+out vec4 vWorld;
+out vec4 vNormal;
 flat out vec4 vColor;
-flat out vec2 vParams;
 void main() {
-    vNormal = aNormal;
-    vWorld = aPosition;
+    vWorld = vec4(aPosition, aParams.x);
+    vNormal = vec4(aNormal, aParams.y);
     vColor = aColor;
-    vParams = aParams;
     gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 inline constexpr const char* kSurfaceFragment = R"(
 precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
+in vec4 vWorld;
+in vec4 vNormal;
 flat in vec4 vColor;
-flat in vec2 vParams;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -64,11 +63,12 @@ float LightReaching(vec3 world, vec3 n) {
     return lit / 9.0;
 }
 void main() {
-    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 world = vWorld.xyz;
+    vec3 v = normalize(uCameraPos - world);
     // Meshes without normals face the camera.
-    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : v;
-    float emission = vParams.x;
-    float smoothness = clamp(vParams.y, 0.0, 1.0);
+    vec3 n = dot(vNormal.xyz, vNormal.xyz) > 1e-12 ? normalize(vNormal.xyz) : v;
+    float emission = vWorld.w;
+    float smoothness = clamp(vNormal.w, 0.0, 1.0);
     vec3 rgb;
     if (emission > 0.0) {
         float glow = min(emission * uGlowPerEmission, 1.0);
@@ -79,10 +79,10 @@ void main() {
         vec3 h = normalize(uLightDir + v);
         float shininess = mix(8.0, 96.0, smoothness);
         float specularTerm = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.35 * step(0.0, ndl);
-        float light = ndl > 0.0 ? LightReaching(vWorld, n) : 0.0;
+        float light = ndl > 0.0 ? LightReaching(world, n) : 0.0;
         rgb = vColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (specularTerm * light);
     }
-    float d = length(uCameraPos - vWorld);
+    float d = length(uCameraPos - world);
     float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     fragColor = vec4(mix(rgb, uFogColor, fog), vColor.a);
 }
@@ -92,12 +92,12 @@ void main() {
 // (their colour times emission * uGlowPerEmission, at most 1), everything else black, hiding what is behind.
 inline constexpr const char* kGlowFragment = R"(
 precision highp float;
+in vec4 vWorld;
 flat in vec4 vColor;
-flat in vec2 vParams;
 uniform float uGlowPerEmission;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    float glow = vParams.x > 0.0 ? min(vParams.x * uGlowPerEmission, 1.0) : 0.0;
+    float glow = vWorld.w > 0.0 ? min(vWorld.w * uGlowPerEmission, 1.0) : 0.0;
     fragColor = vec4(vColor.rgb * glow, 1.0);
 }
 )";
