@@ -37,20 +37,19 @@ GlMeshes::SourceMesh FromPrimitive(const PrimitiveMesh& mesh) {
 
 }  // namespace
 
-GlMeshes::WorldVertex GlMeshes::Transform(const SourceMesh::Vertex& v, const SurfaceInstance& it) {
+void GlMeshes::TransformInto(const SourceMesh::Vertex& v, const SurfaceInstance& it, WorldVertex& w) {
     const float* m = it.modelRows;
     const float* n = it.normalColumns;
     const float x = v.position[0], y = v.position[1] + v.stretch * it.params[2], z = v.position[2];
     const float nx = v.normal[0], ny = v.normal[1], nz = v.normal[2];
-    WorldVertex w{};
     for (int row = 0; row < 3; ++row) {
         w.position[row] = m[row * 4] * x + m[row * 4 + 1] * y + m[row * 4 + 2] * z + m[row * 4 + 3];
         w.normal[row] = n[row] * nx + n[3 + row] * ny + n[6 + row] * nz;
     }
-    std::copy(it.color, it.color + 4, w.color);
+    for (int c = 0; c < 4; ++c)
+        w.color[c] = it.color[c];
     w.params[0] = it.params[0];
     w.params[1] = it.params[1];
-    return w;
 }
 
 const GlMeshes::SourceMesh& GlMeshes::Primitive(PrimitiveMesh::Shape shape, int level) {
@@ -98,11 +97,17 @@ void GlMeshes::ReleaseStale(int frame) {
 
 void GlMeshes::Add(const SourceMesh& mesh, Pass pass, const SurfaceInstance& instance) {
     Stream& s = streams_[pass];
-    const auto base = static_cast<std::uint32_t>(s.vertices.size());
+    const size_t base = s.vertices.size(), firstIndex = s.indices.size();
+    // Grown once per surface and written in place (the capacity stays from frame to frame).
+    s.vertices.resize(base + mesh.vertices.size());
+    s.indices.resize(firstIndex + mesh.indices.size());
+    WorldVertex* out = s.vertices.data() + base;
     for (const SourceMesh::Vertex& v : mesh.vertices)
-        s.vertices.push_back(Transform(v, instance));
+        TransformInto(v, instance, *out++);
+    const auto offset = static_cast<std::uint32_t>(base);
+    std::uint32_t* index = s.indices.data() + firstIndex;
     for (std::uint32_t i : mesh.indices)
-        s.indices.push_back(base + i);
+        *index++ = offset + i;
 }
 
 void GlMeshes::ClearInstances() {

@@ -77,9 +77,6 @@ public:
     const std::vector<WorldVertex>& PassVertices(Pass pass) const { return streams_[pass].vertices; }
     const std::vector<std::uint32_t>& PassIndices(Pass pass) const { return streams_[pass].indices; }
 
-    // The vertex of mesh vertex v under the instance.
-    static WorldVertex Transform(const SourceMesh::Vertex& v, const SurfaceInstance& instance);
-
 private:
     struct Stream {
         unsigned vao = 0, vbo = 0, ibo = 0;
@@ -88,6 +85,8 @@ private:
         std::vector<std::uint32_t> indices;
     };
     void EnsureStream(Stream& s);
+    // Mesh vertex v under the instance.
+    static void TransformInto(const SourceMesh::Vertex& v, const SurfaceInstance& instance, WorldVertex& out);
 
     GlState& state_;
     static constexpr int kShapes = 7;
