@@ -339,6 +339,51 @@ TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
 }
 
+// A frame in which nothing the shadow map or the glow shows has moved leaves both as the last frame drew
+// them: three draws fewer (the bright pass, the blur, the shadow map) and the same picture as when they are
+// drawn; anything moved or recoloured draws them again.
+TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
+    RenderQuality::SetCurrent({2048, 1, 1.0f});
+    HideSquare();
+    auto grey = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    AddPrimitive("box", {0, -1.5f, 0}, {8, 0.1f, 8}, grey);
+    Transform* caster = AddPrimitive("box", {0.5f, -0.5f, 0}, {1, 1, 1}, grey)->transform();
+    MeshRenderer* bar = AddPrimitive("box", {-1.5f, 0, 0}, {0.2f, 2.0f, 0.2f}, glowing);
+    const auto frame = [&](int& drawCalls) {
+        window_->Present();
+        drawCalls = window_->renderer().lastCounters().drawCalls;
+        EXPECT_TRUE(window_->renderer().lastFrameGlowed());
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
+        stbi_image_free(px);
+        return out;
+    };
+    int drawn = 0, kept = 0, moved = 0, back = 0, recoloured = 0;
+    frame(drawn);
+    frame(kept);
+    const std::vector<unsigned char> still = frame(kept);
+    ASSERT_FALSE(still.empty());
+    EXPECT_EQ(kept, drawn - 3);
+    // Moved: the shadow map and the glow (the caster hides none of it, but the stream changed) are drawn.
+    caster->SetPosition({1.5f, -0.5f, 0});
+    const std::vector<unsigned char> away = frame(moved);
+    EXPECT_EQ(moved, drawn);
+    EXPECT_NE(away, still);
+    // Back where it was, drawn afresh: the picture the kept passes gave.
+    caster->SetPosition({0.5f, -0.5f, 0});
+    EXPECT_EQ(frame(back), still);
+    EXPECT_EQ(back, drawn);
+    frame(kept);
+    EXPECT_EQ(kept, drawn - 3);
+    // A new glow colour alone draws the passes again (the streams carry the colour).
+    bar->SetSharedMaterial(std::make_shared<Material>("Red", Color{1.0f, 0.2f, 0.1f, 1}, 2.0f));
+    EXPECT_NE(frame(recoloured), still);
+    EXPECT_EQ(recoloured, drawn);
+}
+
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
 TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     Counts desktop = Draw({2048, 1, 1.0f});

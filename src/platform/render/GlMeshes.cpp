@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/render/GlApi.h"
 #include "platform/render/GlState.h"
@@ -117,6 +118,24 @@ void GlMeshes::ClearInstances() {
     }
 }
 
+bool GlMeshes::Unchanged(Pass pass, const float* key, int keyCount) {
+    const Stream& s = streams_[pass];
+    Remembered& r = remembered_[pass];
+    const auto keys = static_cast<size_t>(std::max(keyCount, 0));
+    // Every field of a vertex is a float: comparing the bytes compares the values.
+    const bool same =
+        r.valid && r.vertices.size() == s.vertices.size() && r.indices == s.indices && r.key.size() == keys &&
+        std::equal(key, key + keys, r.key.begin()) &&
+        std::memcmp(r.vertices.data(), s.vertices.data(), s.vertices.size() * sizeof(WorldVertex)) == 0;
+    if (!same) {
+        r.vertices = s.vertices;
+        r.indices = s.indices;
+        r.key.assign(key, key + keys);
+        r.valid = true;
+    }
+    return same;
+}
+
 void GlMeshes::EnsureStream(Stream& s) {
     if (s.vao)
         return;
@@ -163,5 +182,7 @@ void GlMeshes::Shutdown() {
         }
         s = Stream{};
     }
+    for (Remembered& r : remembered_)
+        r = Remembered{};
     built_.clear();
 }

@@ -73,6 +73,12 @@ public:
     bool HasInstances(Pass pass) const { return !streams_[pass].indices.empty(); }
     // The pass's whole stream in one draw; its program must be in use.
     void DrawPass(Pass pass);
+    // Whether the pass's stream and the key (the values besides it that decide what the pass draws: its
+    // matrix, its target's size) are what they were when last remembered; remembers them either way. A pass
+    // that would draw the same again need not be drawn: its target still holds it.
+    bool Unchanged(Pass pass, const float* key, int keyCount);
+    // The next Unchanged of the pass answers false (its target was lost, or it was not drawn).
+    void Forget(Pass pass) { remembered_[pass].valid = false; }
     // What the pass's stream holds (for tests).
     const std::vector<WorldVertex>& PassVertices(Pass pass) const { return streams_[pass].vertices; }
     const std::vector<std::uint32_t>& PassIndices(Pass pass) const { return streams_[pass].indices; }
@@ -93,4 +99,11 @@ private:
     SourceMesh primitives_[kShapes][LevelOfDetail::kLevels];
     std::map<std::uint64_t, SourceMesh> built_;
     Stream streams_[kPasses];
+    struct Remembered {
+        std::vector<WorldVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        std::vector<float> key;
+        bool valid = false;
+    };
+    Remembered remembered_[kPasses];
 };

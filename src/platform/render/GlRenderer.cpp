@@ -466,6 +466,30 @@ void GlRenderer::GatherGlow() {
     }
 }
 
+bool GlRenderer::ShadowUnchanged(const Matrix4x4& lightViewProj) {
+    float key[17];
+    std::copy(lightViewProj.m, lightViewProj.m + 16, key);
+    key[16] = static_cast<float>(shadowTargetSize_);
+    return meshes_.Unchanged(GlMeshes::kShadowPass, key, 17);
+}
+
+bool GlRenderer::GlowUnchanged(const View& view, const Bloom::Settings& bloom, int drawWidth,
+                               int drawHeight) {
+    // Everything the bright pass and the blur read besides the stream, and the targets they drew into.
+    float key[24];
+    std::copy(view.viewProj.m, view.viewProj.m + 16, key);
+    const float more[] = {static_cast<float>(drawWidth),
+                          static_cast<float>(drawHeight),
+                          bloom.radius,
+                          static_cast<float>(bloom.EffectiveLevels()),
+                          bloom.glowPerEmission,
+                          static_cast<float>(shadowActive_ ? shadowTargetSize_ : 0),
+                          static_cast<float>(bloom_.generation()),
+                          static_cast<float>(sharedGeneration_)};
+    std::copy(std::begin(more), std::end(more), key + 16);
+    return meshes_.Unchanged(GlMeshes::kGlowPass, key, 24);
+}
+
 bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
                                  int drawHeight) {
     if (!bloom_.BeginSource(drawWidth, drawHeight, bloom, shadowActive_ ? shadowTargetSize_ : 0, state_))
@@ -842,14 +866,22 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     // The passes the picture reads come first: the glow's sources, then the shadow map and the glow's blur,
     // which share one framebuffer where they can (each framebuffer drawn costs a software rasterizer a
     // round of its threads).
+    // A pass that would draw what its target holds already (nothing in it moved: the drawing phase) is
+    // left as it is.
+    bool glowKept = false;
     if (gatherGlow_ && anyGlow_) {
         GatherGlow();
-        glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
+        glowKept = GlowUnchanged(view, bloom, drawWidth, drawHeight);
+        glowed_ = glowKept || DrawGlowSources(view, bloom, drawWidth, drawHeight);
     }
+    if (!glowed_)
+        meshes_.Forget(GlMeshes::kGlowPass);
     const bool glowInShadowTarget = glowed_ && ShareShadowTargetWithGlow();
-    if (shadowActive_)
+    if (shadowActive_ && !ShadowUnchanged(lightViewProj))
         DrawShadowMap(lightViewProj);
-    if (glowed_)
+    if (!shadowActive_)
+        meshes_.Forget(GlMeshes::kShadowPass);
+    if (glowed_ && !glowKept)
         bloom_.Blur(bloom, state_, glowInShadowTarget ? shadowFbo_ : 0);
 
     state_.BindFramebuffer(offWindow ? sceneFbo_ : windowFbo);
@@ -1024,6 +1056,8 @@ bool GlRenderer::EnsureShadowTarget() {
 }
 
 void GlRenderer::ReleaseShadowTarget() {
+    meshes_.Forget(GlMeshes::kShadowPass);
+    meshes_.Forget(GlMeshes::kGlowPass);  // its levels may have shared the framebuffer
     if (shadowFbo_)
         glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_)

@@ -180,6 +180,10 @@ private:
     // How much wider than the sum of their bounding spheres' screen radii two candidates may lie apart
     // and still overlap: a sphere off the view's axis projects larger than its radius over its depth.
     static constexpr float kGlowOverlapMargin = 1.5f;
+    // Whether the glow's or the shadow map's pass would draw what its target holds from an earlier frame (the
+    // same stream and matrix, settings and targets): then it is not drawn again.
+    bool GlowUnchanged(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
+    bool ShadowUnchanged(const Matrix4x4& lightViewProj);
     bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
     // Attaches the glow's levels to the shadow map's framebuffer when they fit, so the shadow map and the
     // glow's blur are drawn as one pass; false when they are drawn apart.
