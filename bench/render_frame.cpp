@@ -1,11 +1,11 @@
 // One rendered frame of a duel-sized scene at 540 x 960 through the real renderer on an offscreen GL context:
 // about 40 meshes that move every frame, an overlay canvas with images and texts, a spark burst, two changing
-// trails and two glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap allocations per
-// frame made by the game's own code (renderer, components), which must be 0 in steady state, those the GL
-// driver makes inside its calls (a software rasterizer allocates per draw and instance; no call of ours can
-// avoid that), and the draw calls. The baseline is the same scene without the
-// canvas, particles, trails and blades, so the ratio shows what they add. A software rasterizer draws at the
-// swap, which is outside the timing.
+// trails and two glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap
+// allocations per frame made by the game's own code (renderer, components), which must be 0 in steady state,
+// those the GL driver makes inside its calls (a software rasterizer allocates per draw and instance; no call
+// of ours can avoid that), and the draw calls. The baseline is the same scene without the canvas, particles,
+// trails and blades, so the ratio shows what they add. A software rasterizer draws at the swap, which is
+// outside the timing.
 
 #include <benchmark/benchmark.h>
 
