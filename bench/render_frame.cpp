@@ -1,15 +1,16 @@
 // One rendered frame of a duel-sized scene at 540 x 960 through the real renderer on an offscreen GL context:
-// about 40 meshes, an overlay canvas with images and texts, a spark burst, two changing trails and two
-// glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap allocations per
-// frame made by the game's own code (renderer, components), which must be 0 in steady state, those the GL
-// driver makes inside its calls (a software rasterizer allocates per draw and instance; no call of ours can
-// avoid that), and the draw calls. The baseline is the same scene without the
-// canvas, particles, trails and blades, so the ratio shows what they add. A software rasterizer draws at the
-// swap, which is outside the timing.
+// about 40 meshes that move every frame, an overlay canvas with images and texts, a spark burst, two changing
+// trails and two glowing blades. Reports the main thread's CPU time of the frame's draw submission, the heap
+// allocations per frame made by the game's own code (renderer, components), which must be 0 in steady state,
+// those the GL driver makes inside its calls (a software rasterizer allocates per draw and instance; no call
+// of ours can avoid that), and the draw calls. The baseline is the same scene without the canvas, particles,
+// trails and blades, so the ratio shows what they add. A software rasterizer draws at the swap, which is
+// outside the timing.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -70,6 +71,8 @@ struct Ribbon : Component, IDrawableMesh {
 
 struct Stage {
     std::unique_ptr<SdlGlWindow> window;
+    // Every mesh and where it rests.
+    std::vector<std::pair<Transform*, Vec3>> parts;
     std::vector<Ribbon*> ribbons;
     ParticleSystem* sparks = nullptr;
     MaterialPtr material = std::make_shared<Material>("Grey", Color{0.6f, 0.6f, 0.6f, 1.0f});
@@ -89,8 +92,8 @@ struct Stage {
         cam->AddComponent<Camera>();
         for (int i = 0; i < 40; ++i) {
             GameObject* part = GameObject::Create("Part");
-            part->transform()->SetPosition(
-                {-2.0f + 0.1f * static_cast<float>(i), 0.2f + 0.05f * static_cast<float>(i % 7), 0});
+            parts.emplace_back(part->transform(), Vec3{-2.0f + 0.1f * static_cast<float>(i),
+                                                       0.2f + 0.05f * static_cast<float>(i % 7), 0});
             MeshRenderer* r = part->AddComponent<MeshRenderer>();
             r->mesh = i % 2 ? "capsule" : "box";
             r->size = {0.2f, 0.5f, 0.2f};
@@ -137,6 +140,7 @@ struct Stage {
             GameObject* b = GameObject::Create("Blade");
             b->transform()->SetPosition({x, 1.6f, 0});
             b->transform()->SetRotation(Quat::AngleAxis(x * 40.0f, Vec3::Forward()));
+            parts.emplace_back(b->transform(), Vec3{x, 1.6f, 0});
             MeshRenderer* r = b->AddComponent<MeshRenderer>();
             r->size = {0.05f, 1.1f, 0.02f};
             r->SetSharedMaterial(blade);
@@ -146,7 +150,14 @@ struct Stage {
         SceneManager::Reset();
         window.reset();
     }
+    // The fighters move in every frame of a duel: so do the parts (the blades with them), and the shadow map
+    // and the glow are drawn anew each frame.
     void Frame(int index) {
+        const float t = 0.5f * static_cast<float>(index);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const auto& [part, rest] = parts[i];
+            part->SetPosition(rest + Vec3{0, 0.02f * std::sin(t + static_cast<float>(i)), 0});
+        }
         if (sparks) {
             if (!sparks->isPlaying())
                 sparks->Play();

@@ -6,6 +6,8 @@
 
 #include "platform/Log.h"
 #include "platform/Mathf.h"
+#include "platform/render/GlMeshes.h"
+#include "platform/render/GlState.h"
 #include "platform/render/LevelOfDetail.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/PrimitiveMesh.h"
@@ -135,6 +137,56 @@ TEST(RenderMeshTest, OneStretchedCapsuleMeshServesEveryHeight) {
     EXPECT_TRUE(PrimitiveMesh::Sphere().stretch.empty());
 }
 
+// A pass's stream holds every surface added to it in world space, each with its own triangles over its own
+// vertices: positions through the model rows (a capsule's caps moved by its stretch), normals through the
+// normal matrix, still winding outward, the colour and material on every vertex.
+TEST(RenderMeshTest, PassStreamHoldsEachSurfaceInWorldSpaceWithItsOwnTriangles) {
+    GlState state;
+    GlMeshes meshes(state);
+    const GlMeshes::SourceMesh& box = meshes.Primitive(PrimitiveMesh::Shape::Box, 0);
+    const GlMeshes::SourceMesh& capsule = meshes.Primitive(PrimitiveMesh::Shape::Capsule, 1);
+    SurfaceInstance plain{
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 1}, {0, 0.5f, 0, 0}};
+    // Twice as wide along x, lengthened by 0.5 each cap, at (1, 2, 3); glowing.
+    SurfaceInstance wide{{2, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3},
+                         {0.5f, 0, 0, 0, 1, 0, 0, 0, 1},
+                         {0.2f, 0.4f, 0.6f, 1},
+                         {1.5f, 0.25f, 0.5f, 0}};
+    meshes.Add(box, GlMeshes::kMainPass, plain);
+    meshes.Add(capsule, GlMeshes::kMainPass, wide);
+    const auto& v = meshes.PassVertices(GlMeshes::kMainPass);
+    const auto& idx = meshes.PassIndices(GlMeshes::kMainPass);
+    ASSERT_EQ(v.size(), box.vertices.size() + capsule.vertices.size());
+    ASSERT_EQ(idx.size(), box.indices.size() + capsule.indices.size());
+    EXPECT_TRUE(std::equal(box.indices.begin(), box.indices.end(), idx.begin()));
+    const auto base = static_cast<std::uint32_t>(box.vertices.size());
+    for (size_t i = 0; i < capsule.indices.size(); ++i)
+        ASSERT_EQ(idx[box.indices.size() + i], capsule.indices[i] + base);
+    for (size_t i = 0; i < capsule.vertices.size(); ++i) {
+        const GlMeshes::SourceMesh::Vertex& s = capsule.vertices[i];
+        const GlMeshes::WorldVertex& w = v[base + i];
+        EXPECT_NEAR(w.position[0], 2 * s.position[0] + 1, 1e-5f);
+        EXPECT_NEAR(w.position[1], s.position[1] + 0.5f * s.stretch + 2, 1e-5f);
+        EXPECT_NEAR(w.position[2], s.position[2] + 3, 1e-5f);
+        EXPECT_NEAR(w.normal[0], 0.5f * s.normal[0], 1e-5f);
+        EXPECT_NEAR(w.normal[1], s.normal[1], 1e-5f);
+        EXPECT_FLOAT_EQ(w.color[2], 0.6f);
+        EXPECT_FLOAT_EQ(w.params[0], 1.5f);
+        EXPECT_FLOAT_EQ(w.params[1], 0.25f);
+    }
+    for (size_t t = 0; t < idx.size(); t += 3) {
+        const GlMeshes::WorldVertex* c[3] = {&v[idx[t]], &v[idx[t + 1]], &v[idx[t + 2]]};
+        auto p = [&](int k) { return Vec3{c[k]->position[0], c[k]->position[1], c[k]->position[2]}; };
+        Vec3 n{};
+        for (const GlMeshes::WorldVertex* x : c)
+            n = n + Vec3{x->normal[0], x->normal[1], x->normal[2]};
+        const Vec3 face = Vec3::Cross(p(1) - p(0), p(2) - p(0));
+        ASSERT_GT(Vec3::Dot(face, n), 0.0f) << "triangle " << t / 3;
+    }
+    meshes.ClearInstances();
+    EXPECT_FALSE(meshes.HasInstances(GlMeshes::kMainPass));
+}
+
 TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
     struct Case {
         float radius, tolerance;
@@ -159,7 +211,8 @@ TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {
     }
     // Each level is a real mesh of its segment count.
     // 8 segments by 4 rings of quads, the two polar rings a triangle per segment.
-    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(), (8u * 2u * 2u + 8u * 2u) * 3u);
+    EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Sphere, 0).indices.size(),
+              (8u * 2u * 2u + 8u * 2u) * 3u);
     EXPECT_EQ(LevelOfDetail::Build(PrimitiveMesh::Shape::Box, 3).indices.size(), 36u);
 }
 

@@ -204,9 +204,9 @@ TEST_F(RenderQualityTest, BuiltMeshIsDrawnThroughItsFilterAndFollowsChanges) {
     EXPECT_EQ(empty.face + empty.between, 0);
 }
 
-// Many primitives of one shape draw in one instanced call per pass; what lies outside the view is not drawn
+// Primitives of every shape and level draw in one call per pass; what lies outside the view is not drawn
 // at all, and what is far away is drawn with fewer triangles.
-TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize) {
+TEST_F(RenderQualityTest, PrimitivesAreDrawnInOneCallPerPassCulledAndTessellatedBySize) {
     RenderQuality::SetCurrent({0, 1, 1.0f});  // no shadow pass: the picture's own draws only
     auto m = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
     auto add = [&](const char* mesh, Vec3 at, float size) {
@@ -223,14 +223,14 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
         add("box", {-2.0f + 0.13f * static_cast<float>(i), -2.0f, 0}, 0.1f);
     window_->Present();
     const GlRenderer::Counters boxes = window_->renderer().lastCounters();
-    EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the box mesh
+    EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the pass's one draw
     EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 12);
     // Far behind the camera and far to the side: nothing more is drawn.
     add("sphere", {0, 0, -30}, 1.0f);
     add("sphere", {80, 0, 0}, 1.0f);
     window_->Present();
     EXPECT_EQ(window_->renderer().lastCounters().triangles, boxes.triangles);
-    // The same capsule near and far: one call each level, the far one coarser.
+    // The same capsule near and far: the far one coarser, both in the same draw as the boxes.
     add("capsule", {0, 0, -8}, 0.5f);
     window_->Present();
     const GlRenderer::Counters nearCapsule = window_->renderer().lastCounters();
@@ -241,7 +241,7 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInstancedCulledAndTessellatedBySize)
     const auto farTriangles = both.triangles - nearCapsule.triangles;
     EXPECT_GT(farTriangles, 0);
     EXPECT_LT(farTriangles * 3, nearTriangles);
-    EXPECT_EQ(both.drawCalls, nearCapsule.drawCalls + 1);
+    EXPECT_EQ(both.drawCalls, alone.drawCalls);
 }
 
 // A sphere is drawn as its half toward the camera: from any side, turned and squashed or not, it shows the
@@ -295,9 +295,11 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
         }
         EXPECT_GT(area, 5000);
         EXPECT_LT(differing, area / 100) << "of " << area;
-        EXPECT_EQ(triangles, static_cast<std::int64_t>(
-                                 LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1)
-                                     .indices.size() / 3));
+        EXPECT_EQ(
+            triangles,
+            static_cast<std::int64_t>(
+                LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() /
+                3));
     }
 }
 
@@ -337,6 +339,51 @@ TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
 }
 
+// A frame in which nothing the shadow map or the glow shows has moved leaves both as the last frame drew
+// them: three draws fewer (the bright pass, the blur, the shadow map) and the same picture as when they are
+// drawn; anything moved or recoloured draws them again.
+TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
+    RenderQuality::SetCurrent({2048, 1, 1.0f});
+    HideSquare();
+    auto grey = std::make_shared<Material>("Grey", Color{0.5f, 0.5f, 0.5f, 1});
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    AddPrimitive("box", {0, -1.5f, 0}, {8, 0.1f, 8}, grey);
+    Transform* caster = AddPrimitive("box", {0.5f, -0.5f, 0}, {1, 1, 1}, grey)->transform();
+    MeshRenderer* bar = AddPrimitive("box", {-1.5f, 0, 0}, {0.2f, 2.0f, 0.2f}, glowing);
+    const auto frame = [&](int& drawCalls) {
+        window_->Present();
+        drawCalls = window_->renderer().lastCounters().drawCalls;
+        EXPECT_TRUE(window_->renderer().lastFrameGlowed());
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
+        stbi_image_free(px);
+        return out;
+    };
+    int drawn = 0, kept = 0, moved = 0, back = 0, recoloured = 0;
+    frame(drawn);
+    frame(kept);
+    const std::vector<unsigned char> still = frame(kept);
+    ASSERT_FALSE(still.empty());
+    EXPECT_EQ(kept, drawn - 3);
+    // Moved: the shadow map and the glow (the caster hides none of it, but the stream changed) are drawn.
+    caster->SetPosition({1.5f, -0.5f, 0});
+    const std::vector<unsigned char> away = frame(moved);
+    EXPECT_EQ(moved, drawn);
+    EXPECT_NE(away, still);
+    // Back where it was, drawn afresh: the picture the kept passes gave.
+    caster->SetPosition({0.5f, -0.5f, 0});
+    EXPECT_EQ(frame(back), still);
+    EXPECT_EQ(back, drawn);
+    frame(kept);
+    EXPECT_EQ(kept, drawn - 3);
+    // A new glow colour alone draws the passes again (the streams carry the colour).
+    bar->SetSharedMaterial(std::make_shared<Material>("Red", Color{1.0f, 0.2f, 0.1f, 1}, 2.0f));
+    EXPECT_NE(frame(recoloured), still);
+    EXPECT_EQ(recoloured, drawn);
+}
+
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
 TEST_F(RenderQualityTest, OpenGlEsContextDrawsTheSamePicture) {
     Counts desktop = Draw({2048, 1, 1.0f});
@@ -368,9 +415,9 @@ TEST(ShadowMapSideTest, RequestedResolutionCappedByThePicturesLongSide) {
     struct Case {
         int requested, width, height, side;
     } cases[] = {
-        {2048, 540, 960, 1024}, {4096, 540, 960, 1024}, {2048, 960, 540, 1024},  {2048, 1280, 720, 2048},
-        {1024, 1280, 720, 1024}, {512, 540, 960, 512},  {1500, 540, 960, 1024}, {2048, 1024, 1024, 1024},
-        {0, 540, 960, 0},        {-5, 540, 960, 0},     {2048, 1, 1, 64},
+        {2048, 540, 960, 1024},  {4096, 540, 960, 1024}, {2048, 960, 540, 1024}, {2048, 1280, 720, 2048},
+        {1024, 1280, 720, 1024}, {512, 540, 960, 512},   {1500, 540, 960, 1024}, {2048, 1024, 1024, 1024},
+        {0, 540, 960, 0},        {-5, 540, 960, 0},      {2048, 1, 1, 64},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GlRenderer::ShadowMapSideFor(c.requested, c.width, c.height), c.side)

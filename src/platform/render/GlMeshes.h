@@ -10,7 +10,7 @@
 class GlState;
 class Mesh;
 
-// One drawn copy of a lit surface, as the surface and depth shaders read it per instance.
+// One drawn copy of a lit surface: where it is, how its normals turn, its colour and material.
 struct SurfaceInstance {
     // The affine model matrix, rows 0..2 (object space to world).
     float modelRows[12];
@@ -21,70 +21,89 @@ struct SurfaceInstance {
     float params[4];
 };
 
-// The GPU copies of the meshes the renderer draws, and the instances each is drawn with in a frame. The
-// primitives exist at every level of detail (uploaded when first asked for); meshes the game builds are
-// uploaded again when their version changes and freed when no renderer drew them for a while. Instances
-// are gathered per mesh and pass and drawn with one instanced call per
-// mesh and pass. Needs a current GL context for everything but Add and ClearInstances.
+// The meshes the renderer draws and the world-space streams each pass draws them from. Every surface of a
+// pass is turned into world space on the CPU and appended to the pass's one vertex and index list, so a pass
+// is a single draw call: a software rasterizer spends far more on each draw (and on each instance of an
+// instanced draw) than on the few thousand vertices the picture has. The primitives exist at every level of
+// detail (built when first asked for); meshes the game builds are copied again when their version changes
+// and dropped when no renderer drew them for a while. Needs a current GL context for DrawPass and Shutdown.
 class GlMeshes {
 public:
-    // The lit picture, the shadow map and the glow's bright pass.
-    enum Pass { kMainPass, kShadowPass, kGlowPass, kPasses };
+    // The lit picture, the shadow map, the glow's bright pass and the blended surfaces (in the order given).
+    enum Pass { kMainPass, kShadowPass, kGlowPass, kTransparentPass, kPasses };
 
-    struct Batch {
-        unsigned vao = 0, vbo = 0;
-        size_t capacity = 0;
-        std::vector<SurfaceInstance> instances;
-    };
-    struct GpuMesh {
-        unsigned vao = 0, vbo = 0, ibo = 0;
-        int indexCount = 0;
-        Batch batches[kPasses];
-        // Built meshes: the version uploaded, buffer sizes and when it was last drawn.
+    // A mesh in its own space, as triangles over shared vertices.
+    struct SourceMesh {
+        struct Vertex {
+            float position[3];
+            float normal[3];
+            float stretch;
+        };
+        std::vector<Vertex> vertices;
+        std::vector<std::uint32_t> indices;
+        // Built meshes: the version copied and when it was last drawn.
         std::uint32_t version = 0;
-        size_t vertexBytes = 0, indexBytes = 0;
         int lastUsedFrame = 0;
+    };
+    // One vertex of a pass's stream: world position and normal (not unit length), the surface's colour and
+    // its emission and smoothness.
+    struct WorldVertex {
+        float position[3];
+        float normal[3];
+        float color[4];
+        float params[2];
     };
 
     explicit GlMeshes(GlState& state) : state_(state) {}
     GlMeshes(const GlMeshes&) = delete;
     GlMeshes& operator=(const GlMeshes&) = delete;
 
-    // Frees every GPU copy; the context must still be current.
+    // Frees the streams' buffers; the context must still be current.
     void Shutdown();
 
-    GpuMesh& Primitive(PrimitiveMesh::Shape shape, int level);
-    // The current GPU copy of a built mesh; none when it has no triangles.
-    GpuMesh* Built(const Mesh& mesh, int frame);
-    // Frees built meshes not drawn in the last frames.
+    const SourceMesh& Primitive(PrimitiveMesh::Shape shape, int level);
+    // The current copy of a built mesh; none when it has no triangles.
+    const SourceMesh* Built(const Mesh& mesh, int frame);
+    // Drops built meshes not drawn in the last frames.
     void ReleaseStale(int frame);
 
-    void Add(GpuMesh& mesh, Pass pass, const SurfaceInstance& instance);
+    // Appends the mesh turned into world space by the instance to the pass's stream.
+    void Add(const SourceMesh& mesh, Pass pass, const SurfaceInstance& instance);
     void ClearInstances();
-    bool HasInstances(Pass pass) const { return !used_[pass].empty(); }
-    // Uploads and draws every mesh's instances of the pass; its program must be in use.
+    bool HasInstances(Pass pass) const { return !streams_[pass].indices.empty(); }
+    // The pass's whole stream in one draw; its program must be in use.
     void DrawPass(Pass pass);
-    // One instance without an instance buffer (its values as constant attributes); the program must be in
-    // use.
-    void DrawSingle(const GpuMesh& mesh, const SurfaceInstance& instance);
+    // Whether the pass's stream and the key (the values besides it that decide what the pass draws: its
+    // matrix, its target's size) are what they were when last remembered; remembers them either way. A pass
+    // that would draw the same again need not be drawn: its target still holds it.
+    bool Unchanged(Pass pass, const float* key, int keyCount);
+    // The next Unchanged of the pass answers false (its target was lost, or it was not drawn).
+    void Forget(Pass pass) { remembered_[pass].valid = false; }
+    // What the pass's stream holds (for tests).
+    const std::vector<WorldVertex>& PassVertices(Pass pass) const { return streams_[pass].vertices; }
+    const std::vector<std::uint32_t>& PassIndices(Pass pass) const { return streams_[pass].indices; }
 
 private:
-    struct GpuVertex {
-        float position[3];
-        float normal[3];
-        float stretch;
+    struct Stream {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        size_t vertexBytes = 0, indexBytes = 0;
+        std::vector<WorldVertex> vertices;
+        std::vector<std::uint32_t> indices;
     };
-    void Upload(const PrimitiveMesh& mesh, GpuMesh& g);
-    void CreateBuffers(GpuMesh& g);
-    static void DescribeVertices();
-    void EnsureBatch(GpuMesh& g, Batch& b);
-    void Release(GpuMesh& g);
+    void EnsureStream(Stream& s);
+    // Mesh vertex v under the instance.
+    static void TransformInto(const SourceMesh::Vertex& v, const SurfaceInstance& instance, WorldVertex& out);
 
     GlState& state_;
     static constexpr int kShapes = 7;
-    GpuMesh primitives_[kShapes][LevelOfDetail::kLevels];
-    std::map<std::uint64_t, GpuMesh> built_;
-    // Meshes with instances in this frame, per pass, in the order they were first given one.
-    std::vector<GpuMesh*> used_[kPasses];
-    std::vector<GpuVertex> scratch_;
+    SourceMesh primitives_[kShapes][LevelOfDetail::kLevels];
+    std::map<std::uint64_t, SourceMesh> built_;
+    Stream streams_[kPasses];
+    struct Remembered {
+        std::vector<WorldVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        std::vector<float> key;
+        bool valid = false;
+    };
+    Remembered remembered_[kPasses];
 };

@@ -64,8 +64,8 @@ void TurnInObjectSpace(SurfaceInstance& it, const Quat& q) {
     for (int row = 0; row < 3; ++row) {
         for (int c = 0; c < 3; ++c) {
             const Vec3& k = columns[c];
-            model[row * 3 + c] =
-                it.modelRows[row * 4] * k.x + it.modelRows[row * 4 + 1] * k.y + it.modelRows[row * 4 + 2] * k.z;
+            model[row * 3 + c] = it.modelRows[row * 4] * k.x + it.modelRows[row * 4 + 1] * k.y +
+                                 it.modelRows[row * 4 + 2] * k.z;
             normal[c * 3 + row] = it.normalColumns[row] * k.x + it.normalColumns[3 + row] * k.y +
                                   it.normalColumns[6 + row] * k.z;
         }
@@ -311,7 +311,7 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     const MeshFilter* filter = r.GetComponent<MeshFilter>();
     if (filter && filter->sharedMesh) {
         // A built mesh is drawn as it is, in the object's space, on its own.
-        const GlMeshes::GpuMesh* mesh = meshes_.Built(*filter->sharedMesh, frameIndex_);
+        const GlMeshes::SourceMesh* mesh = meshes_.Built(*filter->sharedMesh, frameIndex_);
         if (!mesh)
             return;
         const Matrix4x4 model = Matrix4x4::TRS(position, rotation, lossy);
@@ -377,7 +377,7 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
         SurfaceInstance seenInstance = instance;
         if (shape == PrimitiveMesh::Shape::Sphere)
             FaceDomeToCamera(view, centre, rotation, full, seenShape, seenInstance);
-        GlMeshes::GpuMesh& mesh =
+        const GlMeshes::SourceMesh& mesh =
             meshes_.Primitive(seenShape, LevelOfDetail::LevelFor(pixels, lighting.detailTolerancePixels));
         if (material.transparent) {
             transparent_.push_back({&mesh, seenInstance, r.sortingOrder, depth, false});
@@ -402,8 +402,8 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
     }
 }
 
-void GlRenderer::FaceDomeToCamera(const View& view, const Vec3& centre, const Quat& rotation, const Vec3& size,
-                                  PrimitiveMesh::Shape& shape, SurfaceInstance& instance) {
+void GlRenderer::FaceDomeToCamera(const View& view, const Vec3& centre, const Quat& rotation,
+                                  const Vec3& size, PrimitiveMesh::Shape& shape, SurfaceInstance& instance) {
     // The camera in the unit sphere's own space (radius 0.5); from inside, every side shows.
     const Vec3 local = rotation.Inverse() * (view.position - centre);
     if (std::fabs(size.x) < 1e-6f || std::fabs(size.y) < 1e-6f || std::fabs(size.z) < 1e-6f)
@@ -430,6 +430,14 @@ void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shad
             return a.sortingOrder < b.sortingOrder;
         return a.depth > b.depth;
     });
+    // One stream keeps the order of its triangles: the blended ones blend as sorted.
+    for (const SingleItem& item : transparent_)
+        meshes_.Add(*item.mesh, GlMeshes::kTransparentPass, item.instance);
+    for (const SingleItem& item : built_) {
+        meshes_.Add(*item.mesh, GlMeshes::kMainPass, item.instance);
+        if (item.castShadows && shadow)
+            meshes_.Add(*item.mesh, GlMeshes::kShadowPass, item.instance);
+    }
 }
 
 bool GlRenderer::HidesGlowSource(const GlowCandidate& occluder) const {
@@ -456,6 +464,30 @@ void GlRenderer::GatherGlow() {
             std::min(LevelOfDetail::LevelFor(0.5f * c.round, 2.0f * lighting.detailTolerancePixels), 1);
         meshes_.Add(meshes_.Primitive(c.shape, level), GlMeshes::kGlowPass, c.instance);
     }
+}
+
+bool GlRenderer::ShadowUnchanged(const Matrix4x4& lightViewProj) {
+    float key[17];
+    std::copy(lightViewProj.m, lightViewProj.m + 16, key);
+    key[16] = static_cast<float>(shadowTargetSize_);
+    return meshes_.Unchanged(GlMeshes::kShadowPass, key, 17);
+}
+
+bool GlRenderer::GlowUnchanged(const View& view, const Bloom::Settings& bloom, int drawWidth,
+                               int drawHeight) {
+    // Everything the bright pass and the blur read besides the stream, and the targets they drew into.
+    float key[24];
+    std::copy(view.viewProj.m, view.viewProj.m + 16, key);
+    const float more[] = {static_cast<float>(drawWidth),
+                          static_cast<float>(drawHeight),
+                          bloom.radius,
+                          static_cast<float>(bloom.EffectiveLevels()),
+                          bloom.glowPerEmission,
+                          static_cast<float>(shadowActive_ ? shadowTargetSize_ : 0),
+                          static_cast<float>(bloom_.generation()),
+                          static_cast<float>(sharedGeneration_)};
+    std::copy(std::begin(more), std::end(more), key + 16);
+    return meshes_.Unchanged(GlMeshes::kGlowPass, key, 24);
 }
 
 bool GlRenderer::DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth,
@@ -749,19 +781,16 @@ void GlRenderer::DrawSurfaces() {
     state_.SetBlend(GlState::Blend::Off);
     state_.UseProgram(surfaceProgram_);
     meshes_.DrawPass(GlMeshes::kMainPass);
-    for (const SingleItem& item : built_)
-        meshes_.DrawSingle(*item.mesh, item.instance);
 }
 
 void GlRenderer::DrawTransparent() {
-    if (transparent_.empty())
+    if (!meshes_.HasInstances(GlMeshes::kTransparentPass))
         return;
     state_.Depth(true, false);
     state_.Cull(true);
     state_.SetBlend(GlState::Blend::Alpha);
     state_.UseProgram(surfaceProgram_);
-    for (const SingleItem& item : transparent_)
-        meshes_.DrawSingle(*item.mesh, item.instance);
+    meshes_.DrawPass(GlMeshes::kTransparentPass);
 }
 
 void GlRenderer::Render(const Camera* camera, int width, int height) {
@@ -784,7 +813,6 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glCullFace(GL_BACK);
     glPolygonOffset(1.5f, 3.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glVertexAttrib1f(2, 0.0f);  // no capsule stretch for meshes without it
     Collect();
     if (!drawScene) {
         state_.BindFramebuffer(windowFbo);
@@ -838,14 +866,22 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     // The passes the picture reads come first: the glow's sources, then the shadow map and the glow's blur,
     // which share one framebuffer where they can (each framebuffer drawn costs a software rasterizer a
     // round of its threads).
+    // A pass that would draw what its target holds already (nothing in it moved: the drawing phase) is
+    // left as it is.
+    bool glowKept = false;
     if (gatherGlow_ && anyGlow_) {
         GatherGlow();
-        glowed_ = DrawGlowSources(view, bloom, drawWidth, drawHeight);
+        glowKept = GlowUnchanged(view, bloom, drawWidth, drawHeight);
+        glowed_ = glowKept || DrawGlowSources(view, bloom, drawWidth, drawHeight);
     }
+    if (!glowed_)
+        meshes_.Forget(GlMeshes::kGlowPass);
     const bool glowInShadowTarget = glowed_ && ShareShadowTargetWithGlow();
-    if (shadowActive_)
+    if (shadowActive_ && !ShadowUnchanged(lightViewProj))
         DrawShadowMap(lightViewProj);
-    if (glowed_)
+    if (!shadowActive_)
+        meshes_.Forget(GlMeshes::kShadowPass);
+    if (glowed_ && !glowKept)
         bloom_.Blur(bloom, state_, glowInShadowTarget ? shadowFbo_ : 0);
 
     state_.BindFramebuffer(offWindow ? sceneFbo_ : windowFbo);
@@ -1020,6 +1056,8 @@ bool GlRenderer::EnsureShadowTarget() {
 }
 
 void GlRenderer::ReleaseShadowTarget() {
+    meshes_.Forget(GlMeshes::kShadowPass);
+    meshes_.Forget(GlMeshes::kGlowPass);  // its levels may have shared the framebuffer
     if (shadowFbo_)
         glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_)
@@ -1060,10 +1098,6 @@ void GlRenderer::DrawShadowMap(const Matrix4x4& lightViewProj) {
     state_.UseProgram(depthProgram_);
     glUniformMatrix4fv(depthViewProj_, 1, GL_FALSE, lightViewProj.m);
     meshes_.DrawPass(GlMeshes::kShadowPass);
-    for (const SingleItem& item : built_) {
-        if (item.castShadows)
-            meshes_.DrawSingle(*item.mesh, item.instance);
-    }
     state_.PolygonOffset(false);
     state_.ColorWrites(true);
 }

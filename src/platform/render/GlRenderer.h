@@ -31,13 +31,13 @@ class Transform;
 // emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom; built
 // meshes and blended materials do not glow), transparent materials blended after the opaque ones.
 // Primitives are tessellated by their size on screen (spheres seen from outside as their half toward the
-// camera) and drawn instanced, one call per mesh and pass; meshes outside the view (or the shadow's reach)
-// are skipped. Lines, the meshes components build themselves (IDrawableMesh: sword trails, added and
-// fading with age) and particles go out in one batch;
-// lines without depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world
-// ones depth-tested after the opaque objects, overlays last over the whole window at full resolution, each
-// kind in one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are
-// reused, so a steady frame allocates nothing.
+// camera) and turned into world space on the CPU with the built meshes, one draw call per pass (GlMeshes);
+// meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build themselves
+// (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch; lines without
+// depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world ones
+// depth-tested after the opaque objects, overlays last over the whole window at full resolution, each kind in
+// one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a
+// steady frame allocates nothing.
 class GlRenderer {
 public:
     struct Lighting {
@@ -124,7 +124,7 @@ private:
     };
     // A surface drawn on its own: blended ones (sorted far to near) and meshes the game builds.
     struct SingleItem {
-        const GlMeshes::GpuMesh* mesh;
+        const GlMeshes::SourceMesh* mesh;
         SurfaceInstance instance;
         int sortingOrder;
         float depth;
@@ -180,6 +180,10 @@ private:
     // How much wider than the sum of their bounding spheres' screen radii two candidates may lie apart
     // and still overlap: a sphere off the view's axis projects larger than its radius over its depth.
     static constexpr float kGlowOverlapMargin = 1.5f;
+    // Whether the glow's or the shadow map's pass would draw what its target holds from an earlier frame (the
+    // same stream and matrix, settings and targets): then it is not drawn again.
+    bool GlowUnchanged(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
+    bool ShadowUnchanged(const Matrix4x4& lightViewProj);
     bool DrawGlowSources(const View& view, const Bloom::Settings& bloom, int drawWidth, int drawHeight);
     // Attaches the glow's levels to the shadow map's framebuffer when they fit, so the shadow map and the
     // glow's blur are drawn as one pass; false when they are drawn apart.

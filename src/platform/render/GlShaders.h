@@ -4,44 +4,34 @@
 // the version line is prepended when they are compiled.
 namespace GlShaders {
 
-// Lit and emissive surfaces, drawn instanced: per vertex the position, normal and capsule stretch (see
-// PrimitiveMesh::stretch); per instance the model rows, the normal matrix, the colour and the material
-// parameters (emission, smoothness, capsule stretch, unused). Emissive surfaces are unlit, their own colour
-// brightened and turned toward white by uCoreWhite as far as they glow: a hot core for the glow around it.
+// Lit and emissive surfaces, given in world space (GlMeshes turns every surface of a pass into one stream):
+// per vertex the position, the normal, the surface's colour and its material parameters (emission,
+// smoothness). Emissive surfaces are unlit, their own colour brightened and turned toward white by uCoreWhite
+// as far as they glow: a hot core for the glow around it.
 inline constexpr const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in float aStretch;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec3 aNormal0;
-layout(location = 7) in vec3 aNormal1;
-layout(location = 8) in vec3 aNormal2;
-layout(location = 9) in vec4 aColor;
-layout(location = 10) in vec4 aParams;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aParams;
 uniform mat4 uViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
+// The material parameters ride along in the fourth components (the same on every corner of a triangle, so
+// they interpolate to themselves): each varying a software rasterizer sets up per triangle costs it time.
+out vec4 vWorld;
+out vec4 vNormal;
 flat out vec4 vColor;
-flat out vec4 vParams;
 void main() {
-    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
-    vec3 w = vec3(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p));
-    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
-    vWorld = w;
+    vWorld = vec4(aPosition, aParams.x);
+    vNormal = vec4(aNormal, aParams.y);
     vColor = aColor;
-    vParams = aParams;
-    gl_Position = uViewProj * vec4(w, 1.0);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 inline constexpr const char* kSurfaceFragment = R"(
 precision highp float;
-in vec3 vNormal;
-in vec3 vWorld;
+in vec4 vWorld;
+in vec4 vNormal;
 flat in vec4 vColor;
-flat in vec4 vParams;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -73,11 +63,12 @@ float LightReaching(vec3 world, vec3 n) {
     return lit / 9.0;
 }
 void main() {
-    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 world = vWorld.xyz;
+    vec3 v = normalize(uCameraPos - world);
     // Meshes without normals face the camera.
-    vec3 n = dot(vNormal, vNormal) > 1e-12 ? normalize(vNormal) : v;
-    float emission = vParams.x;
-    float smoothness = clamp(vParams.y, 0.0, 1.0);
+    vec3 n = dot(vNormal.xyz, vNormal.xyz) > 1e-12 ? normalize(vNormal.xyz) : v;
+    float emission = vWorld.w;
+    float smoothness = clamp(vNormal.w, 0.0, 1.0);
     vec3 rgb;
     if (emission > 0.0) {
         float glow = min(emission * uGlowPerEmission, 1.0);
@@ -88,10 +79,10 @@ void main() {
         vec3 h = normalize(uLightDir + v);
         float shininess = mix(8.0, 96.0, smoothness);
         float specularTerm = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.35 * step(0.0, ndl);
-        float light = ndl > 0.0 ? LightReaching(vWorld, n) : 0.0;
+        float light = ndl > 0.0 ? LightReaching(world, n) : 0.0;
         rgb = vColor.rgb * (ambient + uLightColor * (ndl * light)) + uLightColor * (specularTerm * light);
     }
-    float d = length(uCameraPos - vWorld);
+    float d = length(uCameraPos - world);
     float fog = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     fragColor = vec4(mix(rgb, uFogColor, fog), vColor.a);
 }
@@ -101,28 +92,22 @@ void main() {
 // (their colour times emission * uGlowPerEmission, at most 1), everything else black, hiding what is behind.
 inline constexpr const char* kGlowFragment = R"(
 precision highp float;
+in vec4 vWorld;
 flat in vec4 vColor;
-flat in vec4 vParams;
 uniform float uGlowPerEmission;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    float glow = vParams.x > 0.0 ? min(vParams.x * uGlowPerEmission, 1.0) : 0.0;
+    float glow = vWorld.w > 0.0 ? min(vWorld.w * uGlowPerEmission, 1.0) : 0.0;
     fragColor = vec4(vColor.rgb * glow, 1.0);
 }
 )";
 
-// Depth only, from the light (shadow map), with the surface shader's instance layout.
+// Depth only, from the light (shadow map), from the surfaces' world-space stream.
 inline constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 2) in float aStretch;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 10) in vec4 aParams;
 uniform mat4 uViewProj;
 void main() {
-    vec4 p = vec4(aPosition.x, aPosition.y + aStretch * aParams.z, aPosition.z, 1.0);
-    gl_Position = uViewProj * vec4(dot(aModel0, p), dot(aModel1, p), dot(aModel2, p), 1.0);
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
