@@ -126,7 +126,8 @@ bool GlMeshes::Unchanged(Pass pass, const float* key, int keyCount) {
     const bool same =
         r.valid && r.vertices.size() == s.vertices.size() && r.indices == s.indices && r.key.size() == keys &&
         std::equal(key, key + keys, r.key.begin()) &&
-        std::memcmp(r.vertices.data(), s.vertices.data(), s.vertices.size() * sizeof(WorldVertex)) == 0;
+        (s.vertices.empty() ||
+         std::memcmp(r.vertices.data(), s.vertices.data(), s.vertices.size() * sizeof(WorldVertex)) == 0);
     if (!same) {
         r.vertices = s.vertices;
         r.indices = s.indices;
