@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,13 +53,14 @@ void PrintLevelLine(const Main& main) {
 
 // One JSON line with the CPU time of the rendered frames (update and draw submission, without the swap; the
 // swap's own CPU time beside it) and the draw calls, GL state changes and triangles per frame.
-void PrintFrameStats(IWindow& window) {
+// Only the frames from index first on count (--stats-from).
+void PrintFrameStats(IWindow& window, int first) {
     const auto* gl = dynamic_cast<const SdlGlWindow*>(&window);
-    if (!gl || gl->frameStats().count() == 0) {
+    const FrameStats s = gl ? gl->frameStats().From(static_cast<size_t>(std::max(first, 0))) : FrameStats(0);
+    if (s.count() == 0) {
         fmt::print("{{\"frameStats\":null}}\n");
         return;
     }
-    const FrameStats& s = gl->frameStats();
     fmt::print(
         "{{\"frameStats\":{{\"frames\":{},\"medianCpuMs\":{:.3f},\"p90CpuMs\":{:.3f},"
         "\"updateMedianCpuMs\":{:.3f},\"renderMedianCpuMs\":{:.3f},\"swapMedianCpuMs\":{:.3f},"
@@ -276,7 +278,7 @@ int Session::Run(CommandLine& cmd) {
     host.onLevelFinished = [this](Main& main, bool) { OnLevelFinished(main); };
     int code = app->Run(host);
     if (cmd.stats)
-        PrintFrameStats(app->window());
+        PrintFrameStats(app->window(), cmd.statsFrom);
     // Scenes go before the process's static objects, which their components may still call.
     App::Routines().StopAll();
     SceneManager::Reset();

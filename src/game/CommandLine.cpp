@@ -52,6 +52,8 @@ std::string CommandLine::Usage() {
            "  --duel-code FILE      print the shared duel code of a replay file\n"
            "  --stats               print the median CPU time of a rendered frame at exit, with its draw\n"
            "                        calls, GL state changes and triangles\n"
+           "  --stats-from FRAME    the same, of the frames from FRAME on (0 is the first), e.g. the duel of\n"
+           "                        a replay without the drawing screen before it\n"
            "  --edit-level NAME     open level NAME in the level editor (draw, preview and save the enemy's stroke)\n"
            "  --new-level NAME      make level NAME from the level named by --from and add it to --table\n"
            "  --from NAME           the level a new level is copied from\n"
@@ -68,6 +70,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         .Flag({"--help", "-h"}, c.help)
         .Integer({"--frames"}, 0, 100000000, c.frames)
         .Integer({"--levels"}, 0, 100000000, c.levels)
+        .Value({"--stats-from"}, "a frame number from 0",
+               [&c](const std::string& v) {
+                   long long n = 0;
+                   if (!ArgumentParser::ReadInteger(v, 0, 100000000, n))
+                       return false;
+                   c.statsFrom = static_cast<int>(n);
+                   c.stats = true;
+                   return true;
+               })
         .Value({"--seed"}, "a whole number",
                [&c](const std::string& v) {
                    long long n = 0;

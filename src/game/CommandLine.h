@@ -12,6 +12,7 @@ struct CommandLine {
     bool headless = false;
     bool help = false;
     bool stats = false;  // print the median CPU frame time at exit
+    int statsFrom = 0;   // ... of the frames from this one on (--stats-from)
     int frames = -1;
     int levels = -1;  // stop after this many finished levels
     int width = 540;

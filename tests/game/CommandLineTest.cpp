@@ -1,5 +1,8 @@
-// The game's command-line options: the frame rate of headless runs and replays.
+// The game's command-line options: the frame rate of headless runs and replays, the frame statistics.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 #include "game/CommandLine.h"
 
@@ -37,6 +40,23 @@ TEST(FrameRateOption, RefusesJunkWithOneLineNamingTheValue) {
     // A window's frames last as long as they take.
     EXPECT_FALSE(CommandLine::Parse({"--frame-rate", "30"}, error));
     EXPECT_EQ(error, "--frame-rate needs --headless or --replay");
+}
+
+// --stats-from counts only the frames from one on (the duel of a replay without the screens before it) and
+// implies --stats.
+TEST(StatsOption, StatsFromTakesAFrameAndImpliesStats) {
+    std::string error;
+    std::optional<CommandLine> plain = CommandLine::Parse({"--stats"}, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_TRUE(plain->stats);
+    EXPECT_EQ(plain->statsFrom, 0);
+    std::optional<CommandLine> from = CommandLine::Parse({"--replay", "r.json", "--stats-from", "55"}, error);
+    ASSERT_TRUE(from) << error;
+    EXPECT_TRUE(from->stats);
+    EXPECT_EQ(from->statsFrom, 55);
+    for (const char* junk : {"-1", "x", "", "5.5"})
+        EXPECT_FALSE(CommandLine::Parse({"--stats-from", junk}, error)) << junk;
+    EXPECT_EQ(error, "--stats-from takes a frame number from 0, not '5.5'");
 }
 
 }  // namespace

@@ -50,6 +50,22 @@ void FrameStats::RecordDraws(int drawCalls, int stateChanges, double triangles) 
     triangleSamples_.push_back(static_cast<float>(triangles));
 }
 
+FrameStats FrameStats::From(size_t first) const {
+    FrameStats part(0);
+    auto tail = [first](const std::vector<float>& all) {
+        return first < all.size() ? std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end())
+                                  : std::vector<float>{};
+    };
+    part.samples_ = tail(samples_);
+    part.renderSamples_ = tail(renderSamples_);
+    part.updateSamples_ = tail(updateSamples_);
+    part.swapSamples_ = tail(swapSamples_);
+    part.drawCallSamples_ = tail(drawCallSamples_);
+    part.stateChangeSamples_ = tail(stateChangeSamples_);
+    part.triangleSamples_ = tail(triangleSamples_);
+    return part;
+}
+
 double FrameStats::Nth(const std::vector<float>& samples, double fraction) {
     if (samples.empty())
         return 0.0;

@@ -37,6 +37,10 @@ public:
     double StateChangesMedian() const { return Nth(stateChangeSamples_, 0.5); }
     double TrianglesMedian() const { return Nth(triangleSamples_, 0.5); }
 
+    // The same figures over the frames from index first on (0 is the first frame recorded): the frames of
+    // one stretch of play, such as the duel of a replay, without the screens before it.
+    FrameStats From(size_t first) const;
+
     static double ThreadCpuSeconds();
 
 private:
