@@ -20,8 +20,8 @@ protected:
     }
     static void TearDownTestSuite() { shot_.Release(); }
     void SetUp() override {
-        ASSERT_EQ(shot_.exitCode, 0) << "see " << shot_.LogPath();
-        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot; see " << shot_.LogPath();
+        ASSERT_EQ(shot_.exitCode, 0) << shot_.Report();
+        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot:\n" << shot_.Report();
         // The same view as the scene's camera, to find where things must appear.
         SceneManager::Reset();
         Screen::Set(shot_.width, shot_.height, 160.0f);

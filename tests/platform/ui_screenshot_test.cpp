@@ -22,8 +22,8 @@ protected:
     }
     static void TearDownTestSuite() { shot_.Release(); }
     void SetUp() override {
-        ASSERT_EQ(shot_.exitCode, 0) << "see " << shot_.LogPath();
-        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot; see " << shot_.LogPath();
+        ASSERT_EQ(shot_.exitCode, 0) << shot_.Report();
+        ASSERT_NE(shot_.pixels, nullptr) << "no screenshot:\n" << shot_.Report();
         ASSERT_EQ(shot_.width, 540);
         ASSERT_EQ(shot_.height, 960);
     }

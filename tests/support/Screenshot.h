@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // A colour read back from a picture, components 0..1.
@@ -57,6 +59,13 @@ public:
                           " --data-dir '" + (dir_ / "data").string() + "' --assets '" + assetsDir + "' > '" +
                           LogPath() + "' 2>&1";
         exitCode = std::system(cmd.c_str());
+        if (exitCode != 0) {
+            // One more try for a run that failed for the machine's sake (four failed together once on a heavily
+            // loaded machine and passed when run again); a failure of the game fails both. The first run's output
+            // is kept for the report.
+            failedRunLog_ = ReadLog();
+            exitCode = std::system(cmd.c_str());
+        }
         int channels = 0;
         pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
     }
@@ -69,8 +78,16 @@ public:
             std::filesystem::remove_all(dir_, ec);
             dir_.clear();
         }
+        failedRunLog_.clear();
     }
     std::string LogPath() const { return (dir_ / "run.log").string(); }
+    // The last lines of the run's output (and of a first run that failed), for a failing test's message: the
+    // folder holding the log is gone once the suite ends.
+    std::string Report() const {
+        if (failedRunLog_.empty())
+            return Tail(ReadLog());
+        return "first run:\n" + Tail(failedRunLog_) + "\nsecond run:\n" + Tail(ReadLog());
+    }
 
     // The pixel at (x, y), counted from the bottom left.
     Rgb At(int x, int y) const {
@@ -86,5 +103,21 @@ public:
     unsigned char* pixels = nullptr;
 
 private:
+    std::string ReadLog() const {
+        std::ifstream in(LogPath());
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string Tail(const std::string& text, size_t lines = 20) {
+        size_t at = text.size();
+        for (size_t n = 0; n <= lines && at > 0; ++n) {
+            const size_t newline = text.rfind('\n', at - 1);
+            if (newline == std::string::npos)
+                return text;
+            at = newline;
+        }
+        return text.substr(at);
+    }
+
     std::filesystem::path dir_;
+    std::string failedRunLog_;
 };
