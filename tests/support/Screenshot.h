@@ -54,18 +54,16 @@ public:
             std::filesystem::temp_directory_path() / ("strokeblade_" + tag + "_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::path shot = dir_ / "out.png";
-        std::string cmd = "SDL_VIDEODRIVER=offscreen '" + std::string(STROKEBLADE_BINARY) +
-                          "' --seed 1 --screenshot '" + shot.string() + "' --frames " + std::to_string(frames) +
-                          " --data-dir '" + (dir_ / "data").string() + "' --assets '" + assetsDir + "' > '" +
-                          LogPath() + "' 2>&1";
+        // In the sanitizer build the leak check at exit is left out for these runs: its stop-the-world tracer
+        // crashed (signal 11) while the software rasterizer's threads were still running, after the
+        // screenshot had been written, and the run ended with 1 (twice on a 15-core machine). Every other
+        // test keeps the leak check.
+        std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                          "SDL_VIDEODRIVER=offscreen '" +
+                          std::string(STROKEBLADE_BINARY) + "' --seed 1 --screenshot '" + shot.string() +
+                          "' --frames " + std::to_string(frames) + " --data-dir '" + (dir_ / "data").string() +
+                          "' --assets '" + assetsDir + "' > '" + LogPath() + "' 2>&1";
         exitCode = std::system(cmd.c_str());
-        if (exitCode != 0) {
-            // One more try for a run that failed for the machine's sake (four failed together once on a heavily
-            // loaded machine and passed when run again); a failure of the game fails both. The first run's output
-            // is kept for the report.
-            failedRunLog_ = ReadLog();
-            exitCode = std::system(cmd.c_str());
-        }
         int channels = 0;
         pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
     }
@@ -78,16 +76,11 @@ public:
             std::filesystem::remove_all(dir_, ec);
             dir_.clear();
         }
-        failedRunLog_.clear();
     }
     std::string LogPath() const { return (dir_ / "run.log").string(); }
-    // The last lines of the run's output (and of a first run that failed), for a failing test's message: the
-    // folder holding the log is gone once the suite ends.
-    std::string Report() const {
-        if (failedRunLog_.empty())
-            return Tail(ReadLog());
-        return "first run:\n" + Tail(failedRunLog_) + "\nsecond run:\n" + Tail(ReadLog());
-    }
+    // The last lines of the run's output, for a failing test's message: the folder holding the log is gone
+    // once the suite ends.
+    std::string Report() const { return Tail(ReadLog()); }
 
     // The pixel at (x, y), counted from the bottom left.
     Rgb At(int x, int y) const {
@@ -119,5 +112,4 @@ private:
     }
 
     std::filesystem::path dir_;
-    std::string failedRunLog_;
 };
