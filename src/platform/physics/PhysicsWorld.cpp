@@ -900,7 +900,8 @@ struct PhysicsWorld::SweepCallback : btCollisionWorld::ConvexResultCallback {
         const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (other == self || !self->checkCollideWith(other))
             return false;
-        const Collider* only = world->SoleColliderOf(other);
+        // Without a child index: the object's collider when it has exactly one.
+        const Collider* only = world->ColliderOf(other, -1);
         return !only || !world->HasPairThisSubstep(mine, only);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
@@ -1006,16 +1007,6 @@ void PhysicsWorld::ClampVelocities() {
             ++speedClampCount_;
         }
     }
-}
-
-const Collider* PhysicsWorld::SoleColliderOf(const void* object) const {
-    const auto* o = static_cast<const btCollisionObject*>(object);
-    if (o->getUserIndex() == kStaticTag)
-        return static_cast<const Collider*>(o->getUserPointer());
-    if (o->getUserIndex() != kBodyTag)
-        return nullptr;
-    const auto& list = static_cast<const Rigidbody*>(o->getUserPointer())->colliders_;
-    return list.size() == 1 ? list[0] : nullptr;
 }
 
 Collider* PhysicsWorld::ColliderOf(const void* object, int childIndex) const {

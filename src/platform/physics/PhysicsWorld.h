@@ -142,8 +142,6 @@ private:
     void Deliver(const PairContact& pair, bool sideA, bool begin);
     float BreakImpulse(const Joint* joint) const;
     Collider* ColliderOf(const void* collisionObject, int childIndex) const;
-    // The object's collider when it has exactly one (a static collider, a body of one shape), else none.
-    const Collider* SoleColliderOf(const void* collisionObject) const;
 
     Settings settings_;
     bool settling_ = false;
