@@ -220,11 +220,13 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInOneCallPerPassCulledAndTessellated
     window_->Present();
     const GlRenderer::Counters alone = window_->renderer().lastCounters();
     for (int i = 0; i < 30; ++i)
-        add("box", {-2.0f + 0.13f * static_cast<float>(i), -2.0f, 0}, 0.1f);
+        add("box", {0.2f + 0.06f * static_cast<float>(i), -2.0f, 0}, 0.1f);
     window_->Present();
     const GlRenderer::Counters boxes = window_->renderer().lastCounters();
     EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the pass's one draw
-    EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 12);
+    // Only the faces turned to the camera are sent: each box, below it and to its right, shows its front,
+    // its top and its side toward the middle.
+    EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 6);
     // Far behind the camera and far to the side: nothing more is drawn.
     add("sphere", {0, 0, -30}, 1.0f);
     add("sphere", {80, 0, 0}, 1.0f);
@@ -295,11 +297,11 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
         }
         EXPECT_GT(area, 5000);
         EXPECT_LT(differing, area / 100) << "of " << area;
-        EXPECT_EQ(
-            triangles,
-            static_cast<std::int64_t>(
-                LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() /
-                3));
+        // At most the dome's triangles: those at its rim that turn from the camera are not even sent.
+        const auto dome = static_cast<std::int64_t>(
+            LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() / 3);
+        EXPECT_LE(triangles, dome);
+        EXPECT_GT(triangles, dome / 2);
     }
 }
 

@@ -418,6 +418,15 @@ void GlRenderer::FaceDomeToCamera(const View& view, const Vec3& centre, const Qu
 
 void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit) {
     meshes_.ClearInstances();
+    // Every pass culls the faces turned from its view: they are left out of the streams, so the
+    // rasterizer neither shades their vertices nor sets them up.
+    const GlMeshes::Viewer eye{view.position.x, view.position.y, view.position.z, false};
+    for (GlMeshes::Pass pass : {GlMeshes::kMainPass, GlMeshes::kGlowPass, GlMeshes::kTransparentPass})
+        meshes_.CullFacingAway(pass, eye);
+    if (shadow) {
+        const Vec3 toLight = lighting.directionToLight.Normalized();
+        meshes_.CullFacingAway(GlMeshes::kShadowPass, {toLight.x, toLight.y, toLight.z, true});
+    }
     transparent_.clear();
     built_.clear();
     glowCandidates_.clear();
