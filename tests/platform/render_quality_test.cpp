@@ -100,6 +100,16 @@ protected:
         return c;
     }
 
+    // The frame as the window shows it, RGB, rows from the top.
+    std::vector<unsigned char> PictureRgb() {
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
+        stbi_image_free(px);
+        return out;
+    }
+
     // Leaves the picture to the objects a test adds.
     static void HideSquare() {
         std::vector<GameObject*> roots;
@@ -341,6 +351,46 @@ TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
 }
 
+// The glow is laid over the picture only as far as it reaches from its sources: that rectangle is a small
+// part of the picture around a small glowing bar, the glow shows inside it, and along its edges (inside the
+// window) it has faded to nothing, so nothing of it is cut off.
+TEST_F(RenderQualityTest, GlowIsLaidOnlyWhereItReaches) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});
+    HideSquare();
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    auto plain = std::make_shared<Material>("Plain", Color{0.2f, 0.5f, 1.0f, 1});
+    MeshRenderer* bar = AddPrimitive("box", {-0.5f, 1.0f, 0}, {0.2f, 1.0f, 0.2f}, glowing);
+    const std::vector<unsigned char> glow = PictureRgb();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    window_->renderer().lastGlowArea(x0, y0, x1, y1);
+    bar->SetSharedMaterial(plain);
+    const std::vector<unsigned char> none = PictureRgb();
+    const int w = window_->width(), h = window_->height();
+    ASSERT_EQ(glow.size(), static_cast<size_t>(w * h * 3));
+    ASSERT_EQ(none.size(), glow.size());
+    ASSERT_TRUE(x0 > 0 && y0 > 0 && x1 < w && y1 < h) << x0 << " " << y0 << " " << x1 << " " << y1;
+    EXPECT_LT((x1 - x0) * (y1 - y0), w * h / 4);
+    // Screenshot rows run top to bottom, the rectangle's from the bottom.
+    const auto differs = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+        return glow[i] != none[i] || glow[i + 1] != none[i + 1] || glow[i + 2] != none[i + 2];
+    };
+    int glowingPixels = 0, atEdge = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!differs(x, y))
+                continue;
+            ++glowingPixels;
+            atEdge += x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(glowingPixels, 1000);
+    EXPECT_EQ(atEdge, 0);
+    // Without a glow there is no rectangle.
+    window_->renderer().lastGlowArea(x0, y0, x1, y1);
+    EXPECT_TRUE(x1 <= x0 || y1 <= y0);
+}
+
 // A frame in which nothing the shadow map or the glow shows has moved leaves both as the last frame drew
 // them: three draws fewer (the bright pass, the blur, the shadow map) and the same picture as when they are
 // drawn; anything moved or recoloured draws them again.
@@ -356,12 +406,7 @@ TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
         window_->Present();
         drawCalls = window_->renderer().lastCounters().drawCalls;
         EXPECT_TRUE(window_->renderer().lastFrameGlowed());
-        EXPECT_TRUE(window_->Screenshot(path_));
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
-        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
-        stbi_image_free(px);
-        return out;
+        return PictureRgb();
     };
     int drawn = 0, kept = 0, moved = 0, back = 0, recoloured = 0;
     frame(drawn);
