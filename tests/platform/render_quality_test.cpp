@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/GlShaders.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/LevelOfDetail.h"
 #include "platform/render/MeshFilter.h"
@@ -429,6 +432,105 @@ TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
     bar->SetSharedMaterial(std::make_shared<Material>("Red", Color{1.0f, 0.2f, 0.1f, 1}, 2.0f));
     EXPECT_NE(frame(recoloured), still);
     EXPECT_EQ(recoloured, drawn);
+}
+
+// The surface shader's shadow filter (four filtered comparisons) gives what nine filtered comparisons at
+// whole-texel offsets around the point give, at every place between texel centres and every depth, over a
+// shadow map of random depths: evaluated side by side on the GPU, they differ by at most one step in eight
+// bits.
+TEST_F(RenderQualityTest, ShadowFilterMatchesNineComparisonsAtWholeTexelOffsets) {
+    const std::string surface = GlShaders::kSurfaceFragment;
+    const size_t begin = surface.find("float LightReaching(");
+    const size_t end = surface.find("\n}\n", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string fragment = R"(
+precision highp float;
+in vec2 vUv;
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOn;
+uniform vec2 uShadowTexel;
+uniform float uShadowBias;
+layout(location = 0) out vec4 fragColor;
+)" + surface.substr(begin, end + 3 - begin) + R"(
+float NineComparisons(vec3 c) {
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - 0.0015));
+    }
+    return lit / 9.0;
+}
+void main() {
+    // Points across the middle of the map, at depths that put them in front of some texels, behind others.
+    vec3 c = vec3(0.2 + 0.6 * vUv, 0.25 + 0.5 * fract(vUv.x * 13.7 + vUv.y * 5.3));
+    fragColor = vec4(LightReaching(c, vec3(0.0)), NineComparisons(c), 0.0, 1.0);
+}
+)";
+    const GLuint program = GlProgram::Link(GlShaders::kFullScreenVertex, fragment.c_str(), "shadow filter test");
+    ASSERT_NE(program, 0u);
+    constexpr int kMap = 16, kOut = 128;
+    std::vector<std::uint32_t> depths(kMap * kMap);
+    std::uint32_t seed = 12345;
+    for (std::uint32_t& d : depths) {
+        seed = seed * 1664525u + 1013904223u;
+        d = seed;  // a depth anywhere in [0, 1)
+    }
+    GLuint map = 0, colour = 0, fbo = 0, vao = 0;
+    glGenTextures(1, &map);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, map);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kMap, kMap, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 depths.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kOut, kOut, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glUseProgram(program);
+    // World and map coordinates alike: clip space is twice the map's minus one.
+    const float toClip[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -1, -1, -1, 1};
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, toClip);
+    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
+    glUniform1f(glGetUniformLocation(program, "uShadowOn"), 1.0f);
+    glUniform1f(glGetUniformLocation(program, "uShadowBias"), 0.0f);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kMap, 1.0f / kMap);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glViewport(0, 0, kOut, kOut);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::vector<unsigned char> px(kOut * kOut * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kOut, kOut, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int worst = 0, partly = 0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        worst = std::max(worst, std::abs(int{px[i]} - int{px[i + 1]}));
+        partly += px[i + 1] > 10 && px[i + 1] < 245 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(partly, kOut * kOut / 4);  // most points lie in a penumbra of the random map
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &colour);
+    glDeleteTextures(1, &map);
+    glDeleteProgram(program);
 }
 
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.
