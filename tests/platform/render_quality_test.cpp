@@ -444,16 +444,16 @@ TEST_F(RenderQualityTest, ShadowFilterMatchesNineComparisonsAtWholeTexelOffsets)
     const size_t end = surface.find("\n}\n", begin);
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    const std::string fragment = R"(
-precision highp float;
-in vec2 vUv;
-uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uShadowMatrix;
-uniform float uShadowOn;
-uniform vec2 uShadowTexel;
-uniform float uShadowBias;
-layout(location = 0) out vec4 fragColor;
-)" + surface.substr(begin, end + 3 - begin) + R"(
+    // The filter and the uniforms it reads, as the surface shader declares them.
+    std::string uniforms;
+    for (size_t at = surface.find("uniform "); at != std::string::npos; at = surface.find("uniform ", at + 1)) {
+        const std::string line = surface.substr(at, surface.find('\n', at) + 1 - at);
+        if (line.find(" uShadow") != std::string::npos)
+            uniforms += line;
+    }
+    const std::string fragment = "precision highp float;\nin vec2 vUv;\n" + uniforms +
+                                 "layout(location = 0) out vec4 fragColor;\n" +
+                                 surface.substr(begin, end + 3 - begin) + R"(
 float NineComparisons(vec3 c) {
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y) {
@@ -483,12 +483,15 @@ void main() {
     glBindTexture(GL_TEXTURE_2D, map);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kMap, kMap, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                  depths.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    // Sampled as the renderer's shadow map is: filtered comparisons, clamped at the edges.
+    const GLint parameters[][2] = {{GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+                                   {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                                   {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                   {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                   {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+                                   {GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL}};
+    for (const auto& parameter : parameters)
+        glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(parameter[0]), parameter[1]);
     glActiveTexture(GL_TEXTURE0);
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
