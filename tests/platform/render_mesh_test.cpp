@@ -9,6 +9,8 @@
 #include "platform/render/GlMeshes.h"
 #include "platform/render/GlState.h"
 #include "platform/render/LevelOfDetail.h"
+#include "platform/render/Matrix4x4.h"
+#include "platform/Quat.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/PrimitiveMesh.h"
 
@@ -185,6 +187,94 @@ TEST(RenderMeshTest, PassStreamHoldsEachSurfaceInWorldSpaceWithItsOwnTriangles) 
     }
     meshes.ClearInstances();
     EXPECT_FALSE(meshes.HasInstances(GlMeshes::kMainPass));
+}
+
+// A pass with a viewer leaves out exactly triangles the rasterizer's culling would discard: projected through
+// the view (a camera's perspective from a point, the shadow's orthographic light from a direction), each one
+// left out winds counter-clockwise on screen, and every one winding clockwise (the front) stays.
+TEST(RenderMeshTest, StreamWithAViewerLeavesOutOnlyTrianglesTurnedFromIt) {
+    GlState state;
+    GlMeshes meshes(state);
+    struct Case {
+        const char* what;
+        PrimitiveMesh::Shape shape;
+        Quat rotation;
+        Vec3 scale;
+        Vec3 toViewer;
+        bool directional;
+    } cases[] = {
+        {"box ahead", PrimitiveMesh::Shape::Box, Quat::Identity(), {1, 1, 1}, {0, 0, -1}, false},
+        {"turned box from above", PrimitiveMesh::Shape::Box, Quat::Euler(20, 35, 10), {1, 2, 0.5f},
+         {0.3f, 0.8f, -0.5f}, false},
+        {"capsule close by", PrimitiveMesh::Shape::Capsule, Quat::Euler(0, 0, 70), {1, 1, 1},
+         {0.4f, -0.2f, -0.3f}, false},
+        {"mirrored capsule", PrimitiveMesh::Shape::Capsule, Quat::Euler(10, 0, 0), {-1, 1, 1},
+         {0.5f, 0.5f, -2.0f}, false},
+        {"cylinder under a light", PrimitiveMesh::Shape::Cylinder, Quat::Euler(40, 0, 20), {1, 3, 1},
+         {-0.35f, 0.85f, -0.4f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 centre{1, 2, 3};
+        const Matrix4x4 model = Matrix4x4::TRS(centre, c.rotation, c.scale);
+        SurfaceInstance it{};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col)
+                it.modelRows[row * 4 + col] = model.at(row, col);
+        }
+        it.color[3] = 1;
+        const Vec3 toViewer = c.toViewer.Normalized();
+        const Quat look = Quat::LookRotation(-toViewer, std::fabs(toViewer.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+        Matrix4x4 viewProj;
+        GlMeshes::Viewer viewer;
+        if (c.directional) {
+            const Vec3 eye = centre + toViewer * 20.0f;
+            viewProj = Matrix4x4::Orthographic(4, 4, 0.0f, 40.0f) * Matrix4x4::View(eye, look);
+            viewer = {toViewer.x, toViewer.y, toViewer.z, true};
+        } else {
+            const Vec3 eye = centre + c.toViewer * 6.0f;
+            viewProj = Matrix4x4::Perspective(60, 0.5625f, 0.1f, 100.0f) * Matrix4x4::View(eye, look);
+            viewer = {eye.x, eye.y, eye.z, false};
+        }
+        meshes.ClearInstances();
+        meshes.CullFacingAway(GlMeshes::kGlowPass, viewer);
+        const GlMeshes::SourceMesh& mesh = meshes.Primitive(c.shape, 2);
+        meshes.Add(mesh, GlMeshes::kMainPass, it);
+        meshes.Add(mesh, GlMeshes::kGlowPass, it);
+        const auto& v = meshes.PassVertices(GlMeshes::kMainPass);
+        const auto& all = meshes.PassIndices(GlMeshes::kMainPass);
+        const auto& kept = meshes.PassIndices(GlMeshes::kGlowPass);
+        ASSERT_EQ(meshes.PassVertices(GlMeshes::kGlowPass).size(), v.size());
+        // The on-screen signed area of each triangle: clockwise (negative) is the front.
+        const auto area = [&](const std::uint32_t* t) {
+            Vec3 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const float* w = v[t[k]].position;
+                p[k] = viewProj.MultiplyPoint({w[0], w[1], w[2]});
+            }
+            return (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        };
+        size_t k = 0, front = 0, left = 0;
+        for (size_t t = 0; t < all.size(); t += 3) {
+            const float a = area(&all[t]);
+            front += a < 0.0f ? 1 : 0;
+            const bool stays = k < kept.size() && std::equal(&all[t], &all[t] + 3, &kept[k]);
+            if (stays) {
+                k += 3;
+                continue;
+            }
+            ++left;
+            EXPECT_GT(a, 0.0f) << "triangle " << t / 3 << " faces the viewer but was left out";
+        }
+        EXPECT_EQ(k, kept.size()) << "the kept triangles keep their order";
+        EXPECT_GT(left, 0u);
+        EXPECT_GT(front, 0u);
+        EXPECT_EQ(meshes.PassIndices(GlMeshes::kTransparentPass).size(), 0u);
+    }
+    // Without a viewer (the default after ClearInstances) every triangle stays.
+    meshes.ClearInstances();
+    meshes.Add(meshes.Primitive(PrimitiveMesh::Shape::Box, 0), GlMeshes::kGlowPass, SurfaceInstance{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}});
+    EXPECT_EQ(meshes.PassIndices(GlMeshes::kGlowPass).size(), 36u);
 }
 
 TEST(RenderMeshTest, LevelOfDetailKeepsTheOutlineWithinTheTolerance) {

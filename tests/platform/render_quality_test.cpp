@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "platform/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/GlShaders.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/LevelOfDetail.h"
 #include "platform/render/MeshFilter.h"
@@ -98,6 +101,16 @@ protected:
         }
         stbi_image_free(px);
         return c;
+    }
+
+    // The frame as the window shows it, RGB, rows from the top.
+    std::vector<unsigned char> PictureRgb() {
+        EXPECT_TRUE(window_->Screenshot(path_));
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
+        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
+        stbi_image_free(px);
+        return out;
     }
 
     // Leaves the picture to the objects a test adds.
@@ -220,11 +233,13 @@ TEST_F(RenderQualityTest, PrimitivesAreDrawnInOneCallPerPassCulledAndTessellated
     window_->Present();
     const GlRenderer::Counters alone = window_->renderer().lastCounters();
     for (int i = 0; i < 30; ++i)
-        add("box", {-2.0f + 0.13f * static_cast<float>(i), -2.0f, 0}, 0.1f);
+        add("box", {0.2f + 0.06f * static_cast<float>(i), -2.0f, 0}, 0.1f);
     window_->Present();
     const GlRenderer::Counters boxes = window_->renderer().lastCounters();
     EXPECT_EQ(boxes.drawCalls, alone.drawCalls);  // the square and the boxes share the pass's one draw
-    EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 12);
+    // Only the faces turned to the camera are sent: each box, below it and to its right, shows its front,
+    // its top and its side toward the middle.
+    EXPECT_EQ(boxes.triangles - alone.triangles, 30 * 6);
     // Far behind the camera and far to the side: nothing more is drawn.
     add("sphere", {0, 0, -30}, 1.0f);
     add("sphere", {80, 0, 0}, 1.0f);
@@ -295,11 +310,11 @@ TEST_F(RenderQualityTest, SphereShowsItsWholeFaceFromEverySideWithHalfTheTriangl
         }
         EXPECT_GT(area, 5000);
         EXPECT_LT(differing, area / 100) << "of " << area;
-        EXPECT_EQ(
-            triangles,
-            static_cast<std::int64_t>(
-                LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() /
-                3));
+        // At most the dome's triangles: those at its rim that turn from the camera are not even sent.
+        const auto dome = static_cast<std::int64_t>(
+            LevelOfDetail::Build(PrimitiveMesh::Shape::Dome, LevelOfDetail::kLevels - 1).indices.size() / 3);
+        EXPECT_LE(triangles, dome);
+        EXPECT_GT(triangles, dome / 2);
     }
 }
 
@@ -339,6 +354,46 @@ TEST_F(RenderQualityTest, GlowPassTakesOnlySurfacesOverASource) {
     EXPECT_NEAR(centreWith(glowing), centreWith(plain), 6);
 }
 
+// The glow is laid over the picture only as far as it reaches from its sources: that rectangle is a small
+// part of the picture around a small glowing bar, the glow shows inside it, and along its edges (inside the
+// window) it has faded to nothing, so nothing of it is cut off.
+TEST_F(RenderQualityTest, GlowIsLaidOnlyWhereItReaches) {
+    RenderQuality::SetCurrent({0, 1, 1.0f});
+    HideSquare();
+    auto glowing = std::make_shared<Material>("Glowing", Color{0.2f, 0.5f, 1.0f, 1}, 2.0f);
+    auto plain = std::make_shared<Material>("Plain", Color{0.2f, 0.5f, 1.0f, 1});
+    MeshRenderer* bar = AddPrimitive("box", {-0.5f, 1.0f, 0}, {0.2f, 1.0f, 0.2f}, glowing);
+    const std::vector<unsigned char> glow = PictureRgb();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    window_->renderer().lastGlowArea(x0, y0, x1, y1);
+    bar->SetSharedMaterial(plain);
+    const std::vector<unsigned char> none = PictureRgb();
+    const int w = window_->width(), h = window_->height();
+    ASSERT_EQ(glow.size(), static_cast<size_t>(w * h * 3));
+    ASSERT_EQ(none.size(), glow.size());
+    ASSERT_TRUE(x0 > 0 && y0 > 0 && x1 < w && y1 < h) << x0 << " " << y0 << " " << x1 << " " << y1;
+    EXPECT_LT((x1 - x0) * (y1 - y0), w * h / 4);
+    // Screenshot rows run top to bottom, the rectangle's from the bottom.
+    const auto differs = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+        return glow[i] != none[i] || glow[i + 1] != none[i + 1] || glow[i + 2] != none[i + 2];
+    };
+    int glowingPixels = 0, atEdge = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!differs(x, y))
+                continue;
+            ++glowingPixels;
+            atEdge += x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(glowingPixels, 1000);
+    EXPECT_EQ(atEdge, 0);
+    // Without a glow there is no rectangle.
+    window_->renderer().lastGlowArea(x0, y0, x1, y1);
+    EXPECT_TRUE(x1 <= x0 || y1 <= y0);
+}
+
 // A frame in which nothing the shadow map or the glow shows has moved leaves both as the last frame drew
 // them: three draws fewer (the bright pass, the blur, the shadow map) and the same picture as when they are
 // drawn; anything moved or recoloured draws them again.
@@ -354,12 +409,7 @@ TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
         window_->Present();
         drawCalls = window_->renderer().lastCounters().drawCalls;
         EXPECT_TRUE(window_->renderer().lastFrameGlowed());
-        EXPECT_TRUE(window_->Screenshot(path_));
-        int w = 0, h = 0, n = 0;
-        unsigned char* px = stbi_load(path_.c_str(), &w, &h, &n, 3);
-        std::vector<unsigned char> out(px ? px : nullptr, px ? px + w * h * 3 : nullptr);
-        stbi_image_free(px);
-        return out;
+        return PictureRgb();
     };
     int drawn = 0, kept = 0, moved = 0, back = 0, recoloured = 0;
     frame(drawn);
@@ -382,6 +432,108 @@ TEST_F(RenderQualityTest, UnchangedShadowAndGlowAreNotDrawnAgain) {
     bar->SetSharedMaterial(std::make_shared<Material>("Red", Color{1.0f, 0.2f, 0.1f, 1}, 2.0f));
     EXPECT_NE(frame(recoloured), still);
     EXPECT_EQ(recoloured, drawn);
+}
+
+// The surface shader's shadow filter (four filtered comparisons) gives what nine filtered comparisons at
+// whole-texel offsets around the point give, at every place between texel centres and every depth, over a
+// shadow map of random depths: evaluated side by side on the GPU, they differ by at most one step in eight
+// bits.
+TEST_F(RenderQualityTest, ShadowFilterMatchesNineComparisonsAtWholeTexelOffsets) {
+    const std::string surface = GlShaders::kSurfaceFragment;
+    const size_t begin = surface.find("float LightReaching(");
+    const size_t end = surface.find("\n}\n", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    // The filter and the uniforms it reads, as the surface shader declares them.
+    std::string uniforms;
+    for (size_t at = surface.find("uniform "); at != std::string::npos; at = surface.find("uniform ", at + 1)) {
+        const std::string line = surface.substr(at, surface.find('\n', at) + 1 - at);
+        if (line.find(" uShadow") != std::string::npos)
+            uniforms += line;
+    }
+    const std::string fragment = "precision highp float;\nin vec2 vUv;\n" + uniforms +
+                                 "layout(location = 0) out vec4 fragColor;\n" +
+                                 surface.substr(begin, end + 3 - begin) + R"(
+float NineComparisons(vec3 c) {
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y) {
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - 0.0015));
+    }
+    return lit / 9.0;
+}
+void main() {
+    // Points across the middle of the map, at depths that put them in front of some texels, behind others.
+    vec3 c = vec3(0.2 + 0.6 * vUv, 0.25 + 0.5 * fract(vUv.x * 13.7 + vUv.y * 5.3));
+    fragColor = vec4(LightReaching(c, vec3(0.0)), NineComparisons(c), 0.0, 1.0);
+}
+)";
+    const GLuint program = GlProgram::Link(GlShaders::kFullScreenVertex, fragment.c_str(), "shadow filter test");
+    ASSERT_NE(program, 0u);
+    constexpr int kMap = 16, kOut = 128;
+    std::vector<std::uint32_t> depths(kMap * kMap);
+    std::uint32_t seed = 12345;
+    for (std::uint32_t& d : depths) {
+        seed = seed * 1664525u + 1013904223u;
+        d = seed;  // a depth anywhere in [0, 1)
+    }
+    GLuint map = 0, colour = 0, fbo = 0, vao = 0;
+    glGenTextures(1, &map);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, map);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kMap, kMap, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 depths.data());
+    // Sampled as the renderer's shadow map is: filtered comparisons, clamped at the edges.
+    const GLint parameters[][2] = {{GL_TEXTURE_MIN_FILTER, GL_LINEAR},
+                                   {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                                   {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                                   {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE},
+                                   {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+                                   {GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL}};
+    for (const auto& parameter : parameters)
+        glTexParameteri(GL_TEXTURE_2D, static_cast<GLenum>(parameter[0]), parameter[1]);
+    glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kOut, kOut, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glUseProgram(program);
+    // World and map coordinates alike: clip space is twice the map's minus one.
+    const float toClip[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, -1, -1, -1, 1};
+    glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, toClip);
+    glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
+    glUniform1f(glGetUniformLocation(program, "uShadowOn"), 1.0f);
+    glUniform1f(glGetUniformLocation(program, "uShadowBias"), 0.0f);
+    glUniform2f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / kMap, 1.0f / kMap);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glViewport(0, 0, kOut, kOut);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::vector<unsigned char> px(kOut * kOut * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kOut, kOut, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int worst = 0, partly = 0;
+    for (size_t i = 0; i < px.size(); i += 4) {
+        worst = std::max(worst, std::abs(int{px[i]} - int{px[i + 1]}));
+        partly += px[i + 1] > 10 && px[i + 1] < 245 ? 1 : 0;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(partly, kOut * kOut / 4);  // most points lie in a penumbra of the random map
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &colour);
+    glDeleteTextures(1, &map);
+    glDeleteProgram(program);
 }
 
 // The shaders must build on phones too: the same picture through an OpenGL ES 3.0 context.

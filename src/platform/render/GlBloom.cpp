@@ -1,6 +1,7 @@
 #include "platform/render/GlBloom.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Log.h"
 #include "platform/render/GlApi.h"
@@ -182,8 +183,24 @@ void GlBloom::BindLevels(GlState& state) const {
     state.BindTexture(kLevelsUnit, levels_.texture);
 }
 
-void GlBloom::Composite(const Bloom::Settings& settings, GlState& state) {
-    if (levelCount_ == 0)
+int GlBloom::ReachPixels(const Bloom::Settings& settings) const {
+    if (levelCount_ == 0 || source_.width == 0 || source_.height == 0)
+        return 0;
+    // In the bright pass's texels, along either axis, for the widest level (scale s): the span of its
+    // texel and the bilinear read of it (1.5 s), the outer tap of its blur along that axis (3.23 s radius:
+    // the horizontal taps step the source's texels times s, the vertical ones whole level texels), the box
+    // that averages the source at the level's scale (s / 2) and the bilinear read of the source (1), with
+    // one texel to spare.
+    const float s = static_cast<float>(1 << (levelCount_ - 1));
+    const float texels = s * (2.0f + 3.2307692f * std::max(settings.radius, 0.0f)) + 2.0f;
+    const float pixelsPerTexel =
+        std::max(static_cast<float>(width_) / static_cast<float>(source_.width),
+                 static_cast<float>(height_) / static_cast<float>(source_.height));
+    return static_cast<int>(std::ceil(texels * pixelsPerTexel)) + 2;
+}
+
+void GlBloom::Composite(const Bloom::Settings& settings, GlState& state, int x0, int y0, int x1, int y1) {
+    if (levelCount_ == 0 || x1 <= x0 || y1 <= y0)
         return;
     state.Depth(false, false);
     state.Cull(false);
@@ -209,5 +226,7 @@ void GlBloom::Composite(const Bloom::Settings& settings, GlState& state) {
     glUniform1fv(compositeSteps_, Bloom::kMaxLevels, steps);
     glUniform1i(compositeLevels_, levelCount_);
     glUniform1f(compositeIntensity_, settings.intensity);
+    state.Scissor(x0, y0, x1 - x0, y1 - y0);
     state.DrawTriangles(0, 3);
+    state.NoScissor();
 }

@@ -37,8 +37,13 @@ public:
     void Blur(const Bloom::Settings& settings, GlState& state, unsigned sharedFbo = 0);
     // Binds the blurred levels to their texture unit.
     void BindLevels(GlState& state) const;
-    // Lays the glow over the bound framebuffer, whose viewport covers the picture.
-    void Composite(const Bloom::Settings& settings, GlState& state);
+    // How far the glow of a lit source pixel spreads across the picture, in the picture's pixels (after
+    // BeginSource): the reach of the widest level's two blurs and of their filtering, rounded up.
+    int ReachPixels(const Bloom::Settings& settings) const;
+    // Lays the glow over the bound framebuffer, whose viewport covers the picture, within the rectangle
+    // [x0, x1) x [y0, y1) of its pixels: outside it the glow is nothing (the blur's reach past every source),
+    // and the rasterizer need not shade it there.
+    void Composite(const Bloom::Settings& settings, GlState& state, int x0, int y0, int x1, int y1);
 
     int levels() const { return levelCount_; }
     // The blurred levels' texture and whether it has the size of the framebuffer offered to BeginSource.

@@ -107,14 +107,55 @@ void GlMeshes::Add(const SourceMesh& mesh, Pass pass, const SurfaceInstance& ins
         TransformInto(v, instance, *out++);
     const auto offset = static_cast<std::uint32_t>(base);
     std::uint32_t* index = s.indices.data() + firstIndex;
-    for (std::uint32_t i : mesh.indices)
-        *index++ = offset + i;
+    if (!s.cull) {
+        for (std::uint32_t i : mesh.indices)
+            *index++ = offset + i;
+        return;
+    }
+    const WorldVertex* world = s.vertices.data() + base;
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const std::uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+        if (FacesAway(world[a].position, world[b].position, world[c].position, s.viewer))
+            continue;
+        *index++ = offset + a;
+        *index++ = offset + b;
+        *index++ = offset + c;
+    }
+    s.indices.resize(static_cast<size_t>(index - s.indices.data()));
+}
+
+bool GlMeshes::FacesAway(const float* a, const float* b, const float* c, const Viewer& viewer) {
+    // The outward normal is (b - a) x (c - a); the triangle is turned away when the viewer lies behind
+    // its plane by more than a small angle's share of the lengths involved (rounding at edge-on views).
+    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                        e1[0] * e2[1] - e1[1] * e2[0]};
+    float d[3] = {viewer.x, viewer.y, viewer.z};
+    if (!viewer.directional) {
+        d[0] -= a[0];
+        d[1] -= a[1];
+        d[2] -= a[2];
+    }
+    const float dot = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    if (dot >= 0.0f)
+        return false;
+    const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    constexpr float kEdgeOn = 1e-2f;  // sine of about half a degree
+    return dot * dot > kEdgeOn * kEdgeOn * nn * dd;
+}
+
+void GlMeshes::CullFacingAway(Pass pass, const Viewer& viewer) {
+    streams_[pass].viewer = viewer;
+    streams_[pass].cull = true;
 }
 
 void GlMeshes::ClearInstances() {
     for (Stream& s : streams_) {
         s.vertices.clear();
         s.indices.clear();
+        s.cull = false;
     }
 }
 

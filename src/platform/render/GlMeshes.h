@@ -67,7 +67,17 @@ public:
     // Drops built meshes not drawn in the last frames.
     void ReleaseStale(int frame);
 
-    // Appends the mesh turned into world space by the instance to the pass's stream.
+    // Where a pass is seen from, so that Add leaves out the triangles its culling would discard: a point
+    // (a perspective view's eye) or, when directional, the direction toward the viewer (an orthographic
+    // view). A triangle stays unless it plainly turns its back to the viewer; those near edge-on stay for
+    // the rasterizer to decide. Cleared (every triangle kept) by ClearInstances.
+    struct Viewer {
+        float x = 0, y = 0, z = 0;
+        bool directional = false;
+    };
+    void CullFacingAway(Pass pass, const Viewer& viewer);
+    // Appends the mesh turned into world space by the instance to the pass's stream (without the triangles
+    // facing away from the pass's viewer, when it has one).
     void Add(const SourceMesh& mesh, Pass pass, const SurfaceInstance& instance);
     void ClearInstances();
     bool HasInstances(Pass pass) const { return !streams_[pass].indices.empty(); }
@@ -85,12 +95,15 @@ public:
 
 private:
     struct Stream {
+        Viewer viewer;
+        bool cull = false;
         unsigned vao = 0, vbo = 0, ibo = 0;
         size_t vertexBytes = 0, indexBytes = 0;
         std::vector<WorldVertex> vertices;
         std::vector<std::uint32_t> indices;
     };
     void EnsureStream(Stream& s);
+    static bool FacesAway(const float* a, const float* b, const float* c, const Viewer& viewer);
     // Mesh vertex v under the instance.
     static void TransformInto(const SourceMesh::Vertex& v, const SurfaceInstance& instance, WorldVertex& out);
 

@@ -390,8 +390,9 @@ void GlRenderer::AddSurface(const MeshRenderer& r, const View& view, const View*
                 const float x = (ndc.x * 0.5f + 0.5f) * view.width, y = (ndc.y * 0.5f + 0.5f) * view.height;
                 // Reaching behind the camera: it may cover anything on screen.
                 const float spread = depth > radius ? radius * view.focalPixels / depth : 1e9f;
-                glowCandidates_.push_back(
-                    {seenShape, seenInstance, x, y, spread, depth - radius, depth + radius, pixels, source});
+                glowCandidates_.push_back({seenShape, seenInstance, x, y, spread, depth - radius,
+                                           depth + radius, pixels, source,
+                                           source ? ScreenArea(view, centre, radius) : PixelRect{}});
             }
         }
     }
@@ -418,6 +419,15 @@ void GlRenderer::FaceDomeToCamera(const View& view, const Vec3& centre, const Qu
 
 void GlRenderer::GatherSurfaces(const View& view, const View* shadow, float shadowTexelsPerUnit) {
     meshes_.ClearInstances();
+    // Every pass culls the faces turned from its view: they are left out of the streams, so the
+    // rasterizer neither shades their vertices nor sets them up.
+    const GlMeshes::Viewer eye{view.position.x, view.position.y, view.position.z, false};
+    for (GlMeshes::Pass pass : {GlMeshes::kMainPass, GlMeshes::kGlowPass, GlMeshes::kTransparentPass})
+        meshes_.CullFacingAway(pass, eye);
+    if (shadow) {
+        const Vec3 toLight = lighting.directionToLight.Normalized();
+        meshes_.CullFacingAway(GlMeshes::kShadowPass, {toLight.x, toLight.y, toLight.z, true});
+    }
     transparent_.clear();
     built_.clear();
     glowCandidates_.clear();
@@ -453,17 +463,58 @@ bool GlRenderer::HidesGlowSource(const GlowCandidate& occluder) const {
     return false;
 }
 
+void GlRenderer::PixelRect::Include(const PixelRect& r) {
+    if (r.x1 <= r.x0 || r.y1 <= r.y0)
+        return;
+    if (x1 <= x0 || y1 <= y0) {
+        *this = r;
+        return;
+    }
+    x0 = std::min(x0, r.x0);
+    y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1);
+    y1 = std::max(y1, r.y1);
+}
+
+GlRenderer::PixelRect GlRenderer::ScreenArea(const View& view, const Vec3& centre, float radius) {
+    const PixelRect whole{0.0f, 0.0f, view.width, view.height};
+    PixelRect area{1e30f, 1e30f, -1e30f, -1e30f};
+    const Matrix4x4& m = view.viewProj;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{centre.x + ((corner & 1) ? radius : -radius), centre.y + ((corner & 2) ? radius : -radius),
+                     centre.z + ((corner & 4) ? radius : -radius)};
+        const float w = m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3);
+        if (!(w > 1e-4f))
+            return whole;
+        const float x = (m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3)) / w;
+        const float y = (m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3)) / w;
+        const float px = (x * 0.5f + 0.5f) * view.width, py = (y * 0.5f + 0.5f) * view.height;
+        area = {std::min(area.x0, px), std::min(area.y0, py), std::max(area.x1, px), std::max(area.y1, py)};
+    }
+    return area;
+}
+
 void GlRenderer::GatherGlow() {
     // Sources glow; an opaque surface matters only where it covers a source nearer than it: anywhere else
     // it would draw black over the cleared black of the bright pass.
+    glowArea_ = PixelRect{};
     for (const GlowCandidate& c : glowCandidates_) {
         if (!c.source && !HidesGlowSource(c))
             continue;
+        if (c.source)
+            glowArea_.Include(c.area);
         // Drawn at half the picture's size and blurred: coarse shapes do.
         const int level =
             std::min(LevelOfDetail::LevelFor(0.5f * c.round, 2.0f * lighting.detailTolerancePixels), 1);
         meshes_.Add(meshes_.Primitive(c.shape, level), GlMeshes::kGlowPass, c.instance);
     }
+}
+
+void GlRenderer::lastGlowArea(int& x0, int& y0, int& x1, int& y1) const {
+    x0 = glowPixels_[0];
+    y0 = glowPixels_[1];
+    x1 = glowPixels_[2];
+    y1 = glowPixels_[3];
 }
 
 bool GlRenderer::ShadowUnchanged(const Matrix4x4& lightViewProj) {
@@ -797,6 +848,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     state_.Forget();
     ++frameIndex_;
     glowed_ = false;
+    std::fill(std::begin(glowPixels_), std::end(glowPixels_), 0);
     if (!ready_) {
         counters_ = state_.counters();
         return;
@@ -813,6 +865,7 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     glCullFace(GL_BACK);
     glPolygonOffset(1.5f, 3.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    state_.NoScissor();
     Collect();
     if (!drawScene) {
         state_.BindFramebuffer(windowFbo);
@@ -904,9 +957,15 @@ void GlRenderer::Render(const Camera* camera, int width, int height) {
     DrawCanvases(Canvas::RenderMode::WorldSpace, view.viewProj);
     DrawTransparent();
     DrawEffects(view, *ct);
-    // The glow over the whole world, trails included; the overlays stay clear of it.
-    if (glowed_)
-        bloom_.Composite(bloom, state_);
+    // The glow over the whole world, trails included, where it reaches; the overlays stay clear of it.
+    if (glowed_) {
+        const float reach = static_cast<float>(bloom_.ReachPixels(bloom));
+        glowPixels_[0] = static_cast<int>(std::max(std::floor(glowArea_.x0 - reach), 0.0f));
+        glowPixels_[1] = static_cast<int>(std::max(std::floor(glowArea_.y0 - reach), 0.0f));
+        glowPixels_[2] = static_cast<int>(std::min(std::ceil(glowArea_.x1 + reach), view.width));
+        glowPixels_[3] = static_cast<int>(std::min(std::ceil(glowArea_.y1 + reach), view.height));
+        bloom_.Composite(bloom, state_, glowPixels_[0], glowPixels_[1], glowPixels_[2], glowPixels_[3]);
+    }
 
     if (offWindow) {
         if (samples > 1 && textureFbo_ != sceneFbo_)

@@ -28,16 +28,17 @@ class Transform;
 
 // Draws every active MeshRenderer and LineRenderer of the loaded scenes as one camera sees them: a sky
 // gradient or solid background, one directional light with its shadow map, ambient and a little specular,
-// emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom; built
-// meshes and blended materials do not glow), transparent materials blended after the opaque ones.
-// Primitives are tessellated by their size on screen (spheres seen from outside as their half toward the
-// camera) and turned into world space on the CPU with the built meshes, one draw call per pass (GlMeshes);
-// meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build themselves
-// (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch; lines without
-// depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world ones
-// depth-tested after the opaque objects, overlays last over the whole window at full resolution, each kind in
-// one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused, so a
-// steady frame allocates nothing.
+// emissive materials unlit and glowing through a bloom (GlBloom, settings from the camera's Bloom, laid over
+// the part of the picture it reaches from its sources; built meshes and blended materials do not glow),
+// transparent materials blended after the opaque ones. Primitives are tessellated by their size on screen
+// (spheres seen from outside as their half toward the camera) and turned into world space on the CPU with
+// the built meshes, one draw call per pass (GlMeshes), without the triangles the pass's culling would
+// discard; meshes outside the view (or the shadow's reach) are skipped. Lines, the meshes components build
+// themselves (IDrawableMesh: sword trails, added and fading with age) and particles go out in one batch;
+// lines without depth test after the whole world. Canvases: camera-plane ones behind every 3D object, world
+// ones depth-tested after the opaque objects, overlays last over the whole window at full resolution, each
+// kind in one batch. Needs a current GL 3.3 core (or ES 3.0) context for its whole life; buffers are reused,
+// so a steady frame allocates nothing.
 class GlRenderer {
 public:
     struct Lighting {
@@ -103,11 +104,19 @@ public:
     int lastDrawCalls() const { return counters_.drawCalls; }
     // Whether the last frame drew a glow.
     bool lastFrameGlowed() const { return glowed_; }
+    // The rectangle of the picture (pixels: left, bottom, right, top, right and top exclusive) the last
+    // frame's glow was laid over: its sources' reach. Empty without a glow.
+    void lastGlowArea(int& x0, int& y0, int& x1, int& y1) const;
 
 private:
     struct SurfaceUniforms {
         int viewProj, lightDir, lightColor, skyAmbient, groundAmbient, cameraPos, fogColor, fogRange,
             glowPerEmission, coreWhite, shadowMap, shadowMatrix, shadowOn, shadowTexel, shadowBias;
+    };
+    // A rectangle of the picture in pixels, [x0, x1) x [y0, y1); empty when x1 <= x0 or y1 <= y0.
+    struct PixelRect {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        void Include(const PixelRect& r);
     };
     // An opaque primitive in view while the glow is on: a glow source when emissive, else an occluder of
     // the glow when it lies over a source on screen and nearer than it.
@@ -118,6 +127,8 @@ private:
         // in pixels.
         float x, y, pixels, nearDepth, farDepth, round;
         bool source;
+        // Sources: the rectangle of the picture their bounding sphere covers, in pixels.
+        PixelRect area;
     };
     struct SkyUniforms {
         int right, up, forward, tanHalf, zenith, horizon, ground;
@@ -171,6 +182,9 @@ private:
                                  PrimitiveMesh::Shape& shape, SurfaceInstance& instance);
     static constexpr float kDomeCameraClearance = 1.01f;
     static void MakePlanes(const Matrix4x4& viewProj, float planes[6][4]);
+    // The rectangle of the picture a sphere covers: the bounds of the cube around it as the view projects
+    // it, or the whole picture when the cube reaches behind the camera.
+    static PixelRect ScreenArea(const View& view, const Vec3& centre, float radius);
     static bool SphereVisible(const float planes[6][4], const Vec3& centre, float radius);
 
     // The glow's sources and the surfaces that hide part of one (over it on screen and nearer), into the
@@ -259,6 +273,9 @@ private:
     std::vector<SingleItem> transparent_, built_;
     std::vector<GlowCandidate> glowCandidates_;
     bool gatherGlow_ = false, anyGlow_ = false;
+    // The glow sources' rectangle, then (when composited) widened by the blur's reach.
+    PixelRect glowArea_;
+    int glowPixels_[4] = {0, 0, 0, 0};
     std::vector<DrawableCache> drawables_;
     std::vector<ParticleSystem::Particle> particles_;
     std::vector<LineVertex> ribbon_;

@@ -47,19 +47,29 @@ uniform float uShadowOn;
 uniform vec2 uShadowTexel;
 uniform float uShadowBias;
 layout(location = 0) out vec4 fragColor;
-// Fraction of the directional light that reaches this point: 3x3 filtered comparisons with the shadow map;
-// outside the map everything is lit.
+// Fraction of the directional light that reaches this point: the mean of 3x3 filtered comparisons with the
+// shadow map at whole-texel offsets, outside the map everything is lit. Along each axis those nine give the
+// four texels around the point the weights 1 - f, 1, 1, f (f: the point's place between texel centres), so
+// two filtered comparisons per axis give the same: one over the first pair placed to split it 1 - f : 1,
+// one over the second placed for 1 : f, weighted by their sums. Four texture reads instead of nine: each
+// costs a software rasterizer four comparisons at every pixel of every lit surface.
 float LightReaching(vec3 world, vec3 n) {
     if (uShadowOn < 0.5) return 1.0;
     vec4 p = uShadowMatrix * vec4(world + n * uShadowBias, 1.0);
     vec3 c = p.xyz / p.w * 0.5 + 0.5;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-    float lit = 0.0;
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
-            lit += texture(uShadowMap, vec3(c.xy + vec2(float(x), float(y)) * uShadowTexel, c.z - 0.0015));
-        }
-    }
+    vec2 t = c.xy / uShadowTexel - 0.5;
+    vec2 i = floor(t);
+    vec2 f = t - i;
+    vec2 wFirst = 2.0 - f;
+    vec2 wSecond = 1.0 + f;
+    vec2 first = (i - 0.5 + 1.0 / wFirst) * uShadowTexel;
+    vec2 second = (i + 1.5 + f / wSecond) * uShadowTexel;
+    float z = c.z - 0.0015;
+    float lit = wFirst.x * wFirst.y * texture(uShadowMap, vec3(first.x, first.y, z)) +
+                wSecond.x * wFirst.y * texture(uShadowMap, vec3(second.x, first.y, z)) +
+                wFirst.x * wSecond.y * texture(uShadowMap, vec3(first.x, second.y, z)) +
+                wSecond.x * wSecond.y * texture(uShadowMap, vec3(second.x, second.y, z));
     return lit / 9.0;
 }
 void main() {

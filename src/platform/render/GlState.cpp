@@ -1,5 +1,7 @@
 #include "platform/render/GlState.h"
 
+#include <algorithm>
+
 #include "platform/render/GlApi.h"
 
 namespace {
@@ -132,6 +134,20 @@ void GlState::ColorWrites(bool on) {
     const GLboolean mask = on ? GL_TRUE : GL_FALSE;
     glColorMask(mask, mask, mask, mask);
     ++counters_.stateChanges;
+}
+
+void GlState::Scissor(int x, int y, int width, int height) {
+    counters_.stateChanges += Switch(scissor_, true, GL_SCISSOR_TEST) ? 1 : 0;
+    const int box[4] = {x, y, width, height};
+    if (std::equal(box, box + 4, scissorBox_))
+        return;
+    std::copy(box, box + 4, scissorBox_);
+    glScissor(x, y, width, height);
+    ++counters_.stateChanges;
+}
+
+void GlState::NoScissor() {
+    counters_.stateChanges += Switch(scissor_, false, GL_SCISSOR_TEST) ? 1 : 0;
 }
 
 void GlState::DrawElements(int indexCount) {

@@ -4,7 +4,7 @@
 
 // The GL state the renderer switches, cached so that a call which would set what is already set is never
 // made, and counted: draw calls, state changes (program, vertex array, texture, framebuffer, viewport,
-// depth, culling, blending, polygon-offset and colour-write switches actually made) and triangles submitted
+// depth, culling, blending, polygon-offset, colour-write and scissor switches actually made) and triangles submitted
 // per frame. Buffer uploads and uniforms are not state changes. Needs a current GL context for every call
 // but Forget.
 class GlState {
@@ -45,6 +45,9 @@ public:
     void PolygonOffset(bool on);
     // Whether draws write colour (all four channels) or depth alone.
     void ColorWrites(bool on);
+    // Limits draws (and clears) to a rectangle of the framebuffer in pixels, or lifts the limit.
+    void Scissor(int x, int y, int width, int height);
+    void NoScissor();
 
     // Draws, counted.
     void DrawElements(int indexCount);
@@ -63,6 +66,8 @@ private:
     std::int64_t textures_[kUnits] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
     int activeUnit_ = -1;
     int viewport_[4] = {-1, -1, -1, -1};
-    int depthTest_ = -1, depthWrite_ = -1, cull_ = -1, blendOn_ = -1, blend_ = -1, offset_ = -1, colorWrites_ = -1;
+    int scissorBox_[4] = {-1, -1, -1, -1};
+    int depthTest_ = -1, depthWrite_ = -1, cull_ = -1, blendOn_ = -1, blend_ = -1, offset_ = -1, colorWrites_ = -1,
+        scissor_ = -1;
     Counters counters_;
 };
