@@ -273,7 +273,9 @@ TEST(RenderMeshTest, StreamWithAViewerLeavesOutOnlyTrianglesTurnedFromIt) {
     }
     // Without a viewer (the default after ClearInstances) every triangle stays.
     meshes.ClearInstances();
-    meshes.Add(meshes.Primitive(PrimitiveMesh::Shape::Box, 0), GlMeshes::kGlowPass, SurfaceInstance{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}});
+    const SurfaceInstance unit{
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    meshes.Add(meshes.Primitive(PrimitiveMesh::Shape::Box, 0), GlMeshes::kGlowPass, unit);
     EXPECT_EQ(meshes.PassIndices(GlMeshes::kGlowPass).size(), 36u);
 }
 
