@@ -203,6 +203,11 @@ int Session::Run(CommandLine& cmd) {
     if (!LoadReplay(cmd, loaded))
         return 2;
     if (loaded) {
+        // The recorded pointer lies in the recorded window's pixels, so the replay plays in that window.
+        if (cmd.windowGiven && (cmd.width != loaded->width || cmd.height != loaded->height)) {
+            fmt::print(stderr, "strokeblade: {}: plays in its recorded {}x{} window; --window {}x{} is not used\n",
+                       ReplaySource(cmd), loaded->width, loaded->height, cmd.width, cmd.height);
+        }
         cmd.width = loaded->width;
         cmd.height = loaded->height;
         cmd.seed = loaded->seed;

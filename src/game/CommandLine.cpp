@@ -91,7 +91,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         .Value({"--frame-rate"}, "frames per second from 10 to 1000",
                [&c](const std::string& v) { return ParseFrameRate(v, c.frameRate); })
         .Value({"--window"}, "WIDTHxHEIGHT (64 to 8192 each)",
-               [&c](const std::string& v) { return ParseSize(v, c.width, c.height); })
+               [&c](const std::string& v) {
+                   c.windowGiven = true;
+                   return ParseSize(v, c.width, c.height);
+               })
         .Text({"--data-dir"}, "a folder", c.dataDir)
         .Text({"--assets"}, "a folder", c.assetsDir)
         .Text({"--record"}, "a folder", c.recordDir)

@@ -17,6 +17,7 @@ struct CommandLine {
     int levels = -1;  // stop after this many finished levels
     int width = 540;
     int height = 960;
+    bool windowGiven = false;  // --window was given
     std::string dataDir;
     std::string assetsDir;
     std::string screenshotPath;

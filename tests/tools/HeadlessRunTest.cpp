@@ -116,6 +116,13 @@ TEST(HeadlessRun, SameStrokeSameOutputAndAReplayRepeatsTheDuel) {
         // The level line names the level index played; the rest must match the recorded run.
         EXPECT_EQ(replayed[0], linesA[i]);
     }
+    // Another window size is not used (the recorded pointer lies in the recorded window), and the run says so.
+    RunResult other = RunGame("--headless --window 960x540 --replay " + replays[0]);
+    ASSERT_EQ(other.exitCode, 0) << other.output;
+    EXPECT_EQ(LevelLines(other.output), std::vector<std::string>{linesA[0]});
+    EXPECT_NE(other.output.find("plays in its recorded 540x960 window; --window 960x540 is not used"),
+              std::string::npos)
+        << other.output;
 }
 
 TEST(HeadlessRun, ASharedDuelCodeRepeatsTheDuelAndABadOneStartsTheGame) {
