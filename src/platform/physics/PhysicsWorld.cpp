@@ -227,7 +227,7 @@ PhysicsWorld::PhysicsWorld(const Settings& settings) : settings_(settings), impl
     static_cast<void>(BulletMemory::Pooled());
     impl_->world.setGravity(ToBt(settings_.gravity));
     gDeactivationTime = settings_.sleepTime;
-    impl_->world.getSolverInfo().m_numIterations = std::max(1, settings_.solverIterations);
+    ApplySolverIterations();
     impl_->world.getSolverInfo().m_splitImpulse = settings_.splitImpulse ? 1 : 0;
     // Overlapping pairs, and so contacts and islands, are taken in an order fixed by the bodies rather than
     // by the broadphase tree's history, so the same duel plays the same however long the fighters rested.
@@ -320,14 +320,17 @@ void PhysicsWorld::SetSubsteps(int substeps) {
 
 void PhysicsWorld::SetSolverIterations(int iterations) {
     settings_.solverIterations = std::max(1, iterations);
-    if (!settling_)
-        impl_->world.getSolverInfo().m_numIterations = settings_.solverIterations;
+    ApplySolverIterations();
 }
 
 void PhysicsWorld::SetSettling(bool settling) {
     settling_ = settling;
+    ApplySolverIterations();
+}
+
+void PhysicsWorld::ApplySolverIterations() {
     impl_->world.getSolverInfo().m_numIterations =
-        std::max(1, settling ? settings_.settlingSolverIterations : settings_.solverIterations);
+        std::max(1, settling_ ? settings_.settlingSolverIterations : settings_.solverIterations);
 }
 
 // ---- Registration ----

@@ -114,6 +114,8 @@ private:
     struct SweepCallback;
     struct PairKey;
 
+    // The solver's iterations: settlingSolverIterations while settling, else solverIterations.
+    void ApplySolverIterations();
     void BeforeSubstep();
     void AfterSubstep();
     void SweepContinuous();
